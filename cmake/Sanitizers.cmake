@@ -1,0 +1,9 @@
+# -DKR_SANITIZE=address,undefined  or  -DKR_SANITIZE=thread
+if(KR_SANITIZE)
+  set(_kr_san_flags -fsanitize=${KR_SANITIZE} -fno-omit-frame-pointer)
+  if(KR_SANITIZE MATCHES "undefined")
+    list(APPEND _kr_san_flags -fno-sanitize-recover=undefined)
+  endif()
+  add_compile_options(${_kr_san_flags})
+  add_link_options(-fsanitize=${KR_SANITIZE})
+endif()
