@@ -11,14 +11,14 @@ void* RefBase::DestroyContents()
   return block;
 }
 
-void RefCounter::AddStrong()
+KR_DEAD_OBJECT_ACCESS void RefCounter::AddStrong()
 {
   if (m_strong < 0)
     KR_REPORT("Trying to hold invalid object");
   ++m_strong;
 }
 
-void RefCounter::ReleaseStrong()
+KR_DEAD_OBJECT_ACCESS void RefCounter::ReleaseStrong()
 {
   if (m_strong <= 0)
     KR_REPORT("Releasing not valid object");
@@ -26,14 +26,14 @@ void RefCounter::ReleaseStrong()
     Destroy();
 }
 
-void RefCounter::AddWeak()
+KR_DEAD_OBJECT_ACCESS void RefCounter::AddWeak()
 {
   if (m_strong < 0)
     KR_REPORT("Setting weak to already deleted object");
   ++m_weak;
 }
 
-void RefCounter::ReleaseWeak()
+KR_DEAD_OBJECT_ACCESS void RefCounter::ReleaseWeak()
 {
   if (m_weak < 1)
     KR_REPORT("Releasing already deleted object");
@@ -41,7 +41,7 @@ void RefCounter::ReleaseWeak()
     ::operator delete(m_deadBlock);
 }
 
-void RefCounter::Destroy()
+KR_DEAD_OBJECT_ACCESS void RefCounter::Destroy()
 {
   if (m_strong != 0)
     KR_REPORT("object already deleted");

@@ -13,6 +13,10 @@
 #include <type_traits>
 #include <utility>
 
+// Marks code that reads the counters of an object whose contents are destroyed (a dead object kept for its
+// weak holders). That access is the design; the sanitizer's dynamic-type check would flag it.
+#define KR_DEAD_OBJECT_ACCESS __attribute__((no_sanitize("vptr")))
+
 class RefBase {
 public:
   // Runs the object's destructor in place without freeing its memory; returns the address of the whole
@@ -28,15 +32,15 @@ public:
   RefCounter(const RefCounter&) : RefBase() {}
   RefCounter& operator=(const RefCounter&) { return *this; }
 
-  int32_t StrongCount() const { return m_strong; }
-  int32_t WeakCount() const { return m_weak; }
+  KR_DEAD_OBJECT_ACCESS int32_t StrongCount() const { return m_strong; }
+  KR_DEAD_OBJECT_ACCESS int32_t WeakCount() const { return m_weak; }
 
   // The operations behind Strong and Weak.
   void AddStrong();
   void ReleaseStrong();
   void AddWeak();
   void ReleaseWeak();
-  bool IsAlive() const { return m_strong >= 0; }
+  KR_DEAD_OBJECT_ACCESS bool IsAlive() const { return m_strong >= 0; }
 
 private:
   void Destroy();
@@ -157,7 +161,7 @@ public:
   Weak& operator=(std::nullptr_t) { Release(); return *this; }
 
   // Live: not null and the target's contents not destroyed.
-  bool IsValid() const { return m_counter && m_counter->IsAlive(); }
+  KR_DEAD_OBJECT_ACCESS bool IsValid() const { return m_counter && m_counter->IsAlive(); }
   explicit operator bool() const { return IsValid(); }
   Strong<T> Lock() const { return IsValid() ? Strong<T>(basic::detail::FromCounter<T>(m_counter)) : Strong<T>(); }
   // The raw pointer when live, else null; does not hold the object.
@@ -166,7 +170,7 @@ public:
   friend bool operator==(const Weak& a, const Weak& b) { return a.m_counter == b.m_counter; }
 
 private:
-  void Set(RefCounter* counter)
+  KR_DEAD_OBJECT_ACCESS void Set(RefCounter* counter)
   {
     m_counter = nullptr;
     if (counter && counter->IsAlive()) {
@@ -174,7 +178,7 @@ private:
       counter->AddWeak();
     }
   }
-  void Release()
+  KR_DEAD_OBJECT_ACCESS void Release()
   {
     if (RefCounter* counter = std::exchange(m_counter, nullptr))
       counter->ReleaseWeak();

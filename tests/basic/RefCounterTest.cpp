@@ -34,6 +34,10 @@ struct SelfWatcher : RefCounter {
   }
 };
 
+// The counters of a dead object are read on purpose here.
+KR_DEAD_OBJECT_ACCESS int32_t StrongOf(RefCounter* object) { return object->StrongCount(); }
+KR_DEAD_OBJECT_ACCESS int32_t WeakOf(RefCounter* object) { return object->WeakCount(); }
+
 std::string CaptureReports(auto&& action)
 {
   testing::internal::CaptureStdout();
@@ -81,11 +85,11 @@ TEST(RefCounter, WeakFromDeadObjectIsNullAndTakesNoCount)
     raw = strong.Get();
     first = strong;
   }
-  ASSERT_EQ(raw->StrongCount(), -1);
-  EXPECT_EQ(raw->WeakCount(), 1);
+  ASSERT_EQ(StrongOf(raw), -1);
+  EXPECT_EQ(WeakOf(raw), 1);
   Weak<Tracked> second(raw);
   EXPECT_FALSE(second.IsValid());
-  EXPECT_EQ(raw->WeakCount(), 1);
+  EXPECT_EQ(WeakOf(raw), 1);
 }
 
 TEST(RefCounter, DestructorReleasingWeakToItselfDoesNotFreeUnderneath)
