@@ -1,0 +1,24 @@
+#include "crypto/VersionSignature.h"
+
+#include "basic/Report.h"
+#include "crypto/RsaSign.h"
+#include "crypto/detail/GameVersionKeyData.h"
+
+namespace crypto {
+
+std::span<const uint8_t> GameVersionKey()
+{
+  return {detail::kGameVersionKey, detail::kGameVersionKeySize};
+}
+
+bool VerifyVersionSignature(std::span<const uint8_t> data, std::span<const uint8_t> signature)
+{
+  Strong<IRsaSign> sign = CreateRsaSign(GameVersionKey());
+  if (!sign) {
+    KR_REPORT("The built-in game version key does not import");
+    return false;
+  }
+  return sign->Verify(data, signature);
+}
+
+}  // namespace crypto

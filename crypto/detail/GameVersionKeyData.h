@@ -1,0 +1,13 @@
+#pragma once
+// The bytes of the game version key, generated at build time from the KR_VERSION_KEY file
+// (GameVersionKeyData.cpp.in). Internal to crypto/.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace crypto::detail {
+
+extern const uint8_t kGameVersionKey[];
+extern const size_t kGameVersionKeySize;
+
+}  // namespace crypto::detail
