@@ -22,9 +22,9 @@ size_t MappedStream::ReadAt(uint64_t offset, void* destination, size_t length)
     const bool leaves = at < m_windowOffset || (at + piece > windowEnd && windowEnd < Size());
     if ((!m_window || leaves) && !MapWindow(at))
       break;
-    const size_t available = size_t(std::min<uint64_t>(piece, m_windowOffset + m_windowSize - at));
-    if (available == 0)
+    if (at >= m_windowOffset + m_windowSize)
       break;  // the end of the source
+    const size_t available = size_t(std::min<uint64_t>(piece, m_windowOffset + m_windowSize - at));
     std::memcpy(static_cast<char*>(destination) + done, m_window + (at - m_windowOffset), available);
     done += available;
   }
