@@ -1,0 +1,71 @@
+#pragma once
+// One torrent of a torrent session, and the listener that hears its events.
+//
+// Threads: the main thread only. Events are raised from the session's Poll().
+
+#include "basic/RefCounter.h"
+#include "torrent/TorrentRecords.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace torrent {
+
+// Why a torrent stopped with an error.
+enum class TorrentError {
+  kDiskFull,      // a write found no space left on the device
+  kAccessDenied,  // the system refused to open or write a file
+  kOther,         // any other file or torrent error; the text is in GetErrorText()
+};
+
+// Receives a torrent's events. Counted through a virtual base so that a job object can be a listener
+// besides being whatever else it is. Subscribers are held weakly.
+class ITorrentListener : public virtual RefCounter {
+public:
+  // The library's torrent state: 1 checking files, 2 downloading metadata, 3 downloading, 4 finished,
+  // 5 seeding, 7 checking resume data (0 and 6 are no longer reported).
+  virtual void OnTorrentState(int libraryState) {}
+  virtual void OnTorrentPaused() {}
+  virtual void OnTorrentResumed() {}
+  // Every wanted file is complete; "torrents.log" already holds the torrent's statistics.
+  virtual void OnTorrentFinished() {}
+  virtual void OnTorrentError(TorrentError error) {}
+};
+
+class ITorrent : public RefCounter {
+public:
+  // The torrent's name (its folder name for a torrent of a folder).
+  virtual const std::string& GetName() const = 0;
+  // Bytes still wanted: the payload size less the files SetWantedFiles dropped. Pad entries never count.
+  virtual uint64_t GetWantedSize() const = 0;
+
+  // Appends every file whose priority is above 0 (pad entries are never listed).
+  virtual void CollectWantedFiles(std::vector<TorrentFileEntry>& list) const = 0;
+  // Every file whose path, or whose path without its first folder, is in `names` is wanted; every other
+  // file is not. Returns the bytes still wanted.
+  virtual uint64_t SetWantedFiles(const std::vector<std::string>& names) = 0;
+
+  // The library's torrent state (see ITorrentListener::OnTorrentState); -1 when the torrent is gone.
+  virtual int GetState() const = 0;
+  // False when the torrent is gone.
+  virtual bool GetProgress(TorrentProgress& out) const = 0;
+  // Appends the torrent's connected peers; false when the torrent is gone.
+  virtual bool GetPeers(std::vector<PeerRecord>& list) const = 0;
+
+  virtual bool IsPaused() const = 0;
+  virtual void SetPaused(bool paused) = 0;
+  // Kilobytes per second: |kb| <= 0.0001 pauses the torrent; otherwise a paused torrent resumes, limited
+  // to kb x 1024 bytes per second, or unlimited when kb is negative.
+  virtual void SetDownloadLimitKB(double kb) = 0;
+  // 0 while paused, the limit in kilobytes per second while limited, -1 when unlimited.
+  virtual double GetDownloadLimitKB() const = 0;
+
+  // The last error the torrent reported; empty when none.
+  virtual std::string GetErrorText() const = 0;
+
+  virtual void Subscribe(const Weak<ITorrentListener>& listener) = 0;
+  virtual void Unsubscribe(const ITorrentListener* listener) = 0;
+};
+
+}  // namespace torrent

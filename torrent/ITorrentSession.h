@@ -1,0 +1,64 @@
+#pragma once
+// A BitTorrent session with the launcher's settings: one per download job.
+//
+// Threads: the main thread calls everything, except GetTotals and GetPeers, which any thread may call
+// (they read the last refresh under the session's lock). The library runs its own network and disk
+// threads; the wake callback of InstallAlertHandler runs on one of them.
+
+#include "basic/RefCounter.h"
+#include "torrent/ITorrent.h"
+#include "torrent/TorrentConfig.h"
+#include "torrent/TorrentRecords.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string_view>
+#include <vector>
+
+namespace torrent {
+
+class ITorrentSession : public RefCounter {
+public:
+  // Adds a torrent saving into `savePath`, after checking that its files can be placed there. Null when
+  // the torrent file does not load or the check fails. A torrent already in the session is answered with
+  // its existing torrent. Torrents start paused and auto-managed.
+  virtual Strong<ITorrent> AddTorrent(const std::filesystem::path& torrentFile,
+                                      const std::filesystem::path& savePath) = 0;
+  // Adds a torrent saving into the session folder.
+  virtual Strong<ITorrent> AddTorrent(const std::filesystem::path& torrentFile) = 0;
+
+  // Copies the totals of the last refresh; true while that refresh is at most 2000 ms old.
+  virtual bool GetTotals(SessionTotals& out) const = 0;
+  // Appends the peers of the last refresh; false when there are none.
+  virtual bool GetPeers(std::vector<PeerRecord>& list) const = 0;
+
+  // From now on the library calls `wake` (on its own thread) whenever alerts wait; `wake` must only ask
+  // the main loop to call Poll() soon.
+  virtual void InstallAlertHandler(std::function<void()> wake) = 0;
+  // The main loop's entry, from the owner's timer or after a wake: handles the waiting alerts (torrent
+  // events, resume data) and refreshes the totals and peers when the last refresh is 1000 ms old.
+  virtual void Poll() = 0;
+
+  // Session download limit in kilobytes per second; 0 or less: unlimited.
+  virtual void SetDownloadLimitKB(double kb) = 0;
+  virtual bool IsPaused() const = 0;
+  virtual void Pause() = 0;
+  virtual void Resume() = 0;
+
+  // Asks every torrent to save its resume data into its ".fastresume" file; Poll() writes the files.
+  virtual void SaveResumeData() = 0;
+  // True once every request of SaveResumeData has been answered (written or failed).
+  virtual bool GetFlag() const = 0;
+
+  // Appends a line to "torrents.log".
+  virtual void Log(std::string_view line) = 0;
+};
+
+// Creates a session over `sessionFolder` (where the ".fastresume" files live and where AddTorrent
+// without a save path saves). `uploadLimit` is each torrent's upload limit in bytes per second. Null when
+// the folder does not exist or the library fails.
+Strong<ITorrentSession> CreateTorrentSession(const TorrentConfig& config,
+                                             const std::filesystem::path& sessionFolder, int uploadLimit);
+
+}  // namespace torrent

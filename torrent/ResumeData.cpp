@@ -1,0 +1,60 @@
+#include "torrent/ResumeData.h"
+
+#include "basic/Report.h"
+
+#include <libtorrent/read_resume_data.hpp>
+#include <libtorrent/write_resume_data.hpp>
+
+#include <fstream>
+#include <iterator>
+#include <system_error>
+#include <vector>
+
+namespace torrent {
+namespace fs = std::filesystem;
+
+bool WriteResumeFile(const fs::path& file, const lt::add_torrent_params& resumeData)
+{
+  const std::vector<char> buffer = lt::write_resume_data_buf(resumeData);
+  fs::path temporary = file;
+  temporary += ".tmp";
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out.write(buffer.data(), std::streamsize(buffer.size()));
+    out.flush();
+    if (!out) {
+      KR_REPORT("Can't write %s", temporary.c_str());
+      return false;
+    }
+  }
+  std::error_code error;
+  fs::rename(temporary, file, error);
+  if (error) {
+    KR_REPORT("Can't write %s: %s", file.c_str(), error.message().c_str());
+    fs::remove(temporary, error);
+    return false;
+  }
+  return true;
+}
+
+bool ApplyResumeFile(const fs::path& file, lt::add_torrent_params& params)
+{
+  std::ifstream in(file, std::ios::binary);
+  if (!in)
+    return false;
+  const std::vector<char> buffer{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  lt::error_code error;
+  lt::add_torrent_params resumed = lt::read_resume_data(buffer, error);
+  if (error || !params.ti || resumed.info_hashes != params.ti->info_hashes()) {
+    KR_REPORT("Ignoring resume data %s", file.c_str());
+    return false;
+  }
+  resumed.ti = params.ti;
+  resumed.save_path = params.save_path;
+  resumed.storage_mode = params.storage_mode;
+  resumed.flags = params.flags;
+  params = std::move(resumed);
+  return true;
+}
+
+}  // namespace torrent

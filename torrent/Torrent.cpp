@@ -1,0 +1,198 @@
+#include "torrent/Torrent.h"
+
+#include "basic/Report.h"
+#include "torrent/TorrentFiles.h"
+#include "torrent/detail/LibraryRecords.h"
+
+#include <libtorrent/alert_types.hpp>
+#include <libtorrent/torrent_info.hpp>
+#include <libtorrent/torrent_status.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+namespace torrent {
+namespace {
+
+// The handle's calls throw once the torrent has left the library session; a caller that cannot go on
+// without an answer reports failure through its result.
+template <class Call>
+bool Try(Call call) noexcept
+{
+  try {
+    call();
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+TorrentError Classify(const lt::error_code& error)
+{
+  using boost::system::errc::make_error_condition;
+  namespace errc = boost::system::errc;
+  if (error == make_error_condition(errc::no_space_on_device))
+    return TorrentError::kDiskFull;
+  if (error == make_error_condition(errc::permission_denied) ||
+      error == make_error_condition(errc::operation_not_permitted) ||
+      error == make_error_condition(errc::read_only_file_system))
+    return TorrentError::kAccessDenied;
+  return TorrentError::kOther;
+}
+
+}  // namespace
+
+Torrent::Torrent(Strong<ITorrentSession> session, lt::torrent_handle handle,
+                 std::shared_ptr<const lt::torrent_info> info, std::filesystem::path fastResumeFile)
+    : m_session(std::move(session)),
+      m_handle(std::move(handle)),
+      m_info(std::move(info)),
+      m_name(m_info->name()),
+      m_wantedSize(PayloadSize(m_info->files())),
+      m_fastResumeFile(std::move(fastResumeFile))
+{
+}
+
+void Torrent::CollectWantedFiles(std::vector<TorrentFileEntry>& list) const
+{
+  std::vector<lt::download_priority_t> priorities;
+  if (!Try([&] { priorities = m_handle.get_file_priorities(); }))
+    return;
+  std::vector<TorrentFileEntry> wanted = WantedEntries(m_info->files(), priorities);
+  list.insert(list.end(), wanted.begin(), wanted.end());
+}
+
+uint64_t Torrent::SetWantedFiles(const std::vector<std::string>& names)
+{
+  WantedSelection selection = SelectWantedFiles(m_info->files(), names);
+  if (!Try([&] { m_handle.prioritize_files(selection.priorities); }))
+    KR_REPORT("Can't set the wanted files of %s", m_name.c_str());
+  m_wantedSize = selection.wantedBytes;
+  return m_wantedSize;
+}
+
+int Torrent::GetState() const
+{
+  int state = -1;
+  Try([&] { state = int(m_handle.status({}).state); });
+  return state;
+}
+
+bool Torrent::GetProgress(TorrentProgress& out) const
+{
+  return Try([&] { out = detail::ToProgress(m_handle.status({}), m_wantedSize); });
+}
+
+bool Torrent::GetPeers(std::vector<PeerRecord>& list) const
+{
+  std::vector<lt::peer_info> peers;
+  if (!Try([&] { m_handle.get_peer_info(peers); }))
+    return false;
+  std::vector<PeerRecord> records = detail::ToPeerRecords(peers);
+  list.insert(list.end(), records.begin(), records.end());
+  return true;
+}
+
+bool Torrent::IsPaused() const
+{
+  bool paused = false;
+  Try([&] { paused = bool(m_handle.flags() & lt::torrent_flags::paused); });
+  return paused;
+}
+
+void Torrent::SetPaused(bool paused)
+{
+  // The library's queue resumes an auto-managed torrent on its own, so a pause takes the torrent out of
+  // the queue and a resume puts it back.
+  bool done = Try([&] {
+    if (paused) {
+      m_handle.unset_flags(lt::torrent_flags::auto_managed);
+      m_handle.pause();
+    } else {
+      m_handle.set_flags(lt::torrent_flags::auto_managed);
+      m_handle.resume();
+    }
+  });
+  if (!done)
+    KR_REPORT("Can't pause or resume %s", m_name.c_str());
+}
+
+void Torrent::SetDownloadLimitKB(double kb)
+{
+  if (std::fabs(kb) <= 0.0001) {
+    SetPaused(true);
+    return;
+  }
+  if (IsPaused())
+    SetPaused(false);
+  const int limit = kb < 0 ? 0 : int(std::lround(kb * 1024));
+  if (!Try([&] { m_handle.set_download_limit(limit); }))
+    KR_REPORT("Can't limit %s", m_name.c_str());
+}
+
+double Torrent::GetDownloadLimitKB() const
+{
+  if (IsPaused())
+    return 0;
+  int limit = 0;
+  Try([&] { limit = m_handle.download_limit(); });
+  return limit > 0 ? limit / 1024.0 : -1;
+}
+
+void Torrent::Subscribe(const Weak<ITorrentListener>& listener)
+{
+  m_listeners.push_back(listener);
+}
+
+void Torrent::Unsubscribe(const ITorrentListener* listener)
+{
+  std::erase_if(m_listeners, [&](const Weak<ITorrentListener>& held) { return !held || held.Get() == listener; });
+}
+
+void Torrent::HandleAlert(const lt::alert& alert)
+{
+  if (auto* changed = lt::alert_cast<lt::state_changed_alert>(&alert))
+    Raise([&](ITorrentListener& listener) { listener.OnTorrentState(int(changed->state)); });
+  else if (lt::alert_cast<lt::torrent_paused_alert>(&alert))
+    Raise([](ITorrentListener& listener) { listener.OnTorrentPaused(); });
+  else if (lt::alert_cast<lt::torrent_resumed_alert>(&alert))
+    Raise([](ITorrentListener& listener) { listener.OnTorrentResumed(); });
+  else if (lt::alert_cast<lt::torrent_finished_alert>(&alert))
+    Finish();
+  else if (auto* fileError = lt::alert_cast<lt::file_error_alert>(&alert))
+    Fail(Classify(fileError->error), fileError->error.message() + ": " + fileError->filename());
+  else if (auto* torrentError = lt::alert_cast<lt::torrent_error_alert>(&alert))
+    Fail(Classify(torrentError->error), torrentError->error.message());
+}
+
+void Torrent::Finish()
+{
+  std::vector<PeerRecord> peers;
+  if (GetPeers(peers))
+    m_statistics.Record(peers);
+  for (const std::string& line : m_statistics.FinishReport(m_name))
+    m_session->Log(line);
+  Raise([](ITorrentListener& listener) { listener.OnTorrentFinished(); });
+}
+
+void Torrent::Fail(TorrentError error, std::string text)
+{
+  m_errorText = std::move(text);
+  KR_REPORT("Torrent %s: %s", m_name.c_str(), m_errorText.c_str());
+  Raise([&](ITorrentListener& listener) { listener.OnTorrentError(error); });
+}
+
+template <class Call>
+void Torrent::Raise(Call call)
+{
+  // A listener may release this torrent or subscribe others while it is called.
+  Strong<Torrent> self(this);
+  std::vector<Weak<ITorrentListener>> listeners = m_listeners;
+  for (const Weak<ITorrentListener>& held : listeners)
+    if (Strong<ITorrentListener> listener = held.Lock())
+      call(*listener);
+  std::erase_if(m_listeners, [](const Weak<ITorrentListener>& held) { return !held; });
+}
+
+}  // namespace torrent

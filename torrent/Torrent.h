@@ -1,0 +1,66 @@
+#pragma once
+// A torrent of a TorrentSession over the library's torrent handle.
+//
+// Threads: the main thread only.
+
+#include "torrent/ITorrent.h"
+#include "torrent/ITorrentSession.h"
+#include "torrent/TorrentStatistics.h"
+
+#include <libtorrent/fwd.hpp>
+#include <libtorrent/torrent_handle.hpp>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace torrent {
+
+class Torrent final : public ITorrent {
+public:
+  Torrent(Strong<ITorrentSession> session, lt::torrent_handle handle, std::shared_ptr<const lt::torrent_info> info,
+          std::filesystem::path fastResumeFile);
+
+  const std::string& GetName() const override { return m_name; }
+  uint64_t GetWantedSize() const override { return m_wantedSize; }
+  void CollectWantedFiles(std::vector<TorrentFileEntry>& list) const override;
+  uint64_t SetWantedFiles(const std::vector<std::string>& names) override;
+  int GetState() const override;
+  bool GetProgress(TorrentProgress& out) const override;
+  bool GetPeers(std::vector<PeerRecord>& list) const override;
+  bool IsPaused() const override;
+  void SetPaused(bool paused) override;
+  void SetDownloadLimitKB(double kb) override;
+  double GetDownloadLimitKB() const override;
+  std::string GetErrorText() const override { return m_errorText; }
+  void Subscribe(const Weak<ITorrentListener>& listener) override;
+  void Unsubscribe(const ITorrentListener* listener) override;
+
+  // For the session, tools and tests.
+  const lt::torrent_handle& GetHandle() const { return m_handle; }
+  const std::filesystem::path& GetFastResumeFile() const { return m_fastResumeFile; }
+
+  // The session hands over each alert about this torrent.
+  void HandleAlert(const lt::alert& alert);
+  // The session's refresh hands over the torrent's current peers.
+  void RecordPeers(const std::vector<PeerRecord>& peers) { m_statistics.Record(peers); }
+
+private:
+  void Finish();
+  void Fail(TorrentError error, std::string text);
+  template <class Call>
+  void Raise(Call call);
+
+  Strong<ITorrentSession> m_session;
+  lt::torrent_handle m_handle;
+  std::shared_ptr<const lt::torrent_info> m_info;
+  std::string m_name;
+  uint64_t m_wantedSize;
+  std::filesystem::path m_fastResumeFile;
+  std::string m_errorText;
+  TorrentStatistics m_statistics;
+  std::vector<Weak<ITorrentListener>> m_listeners;
+};
+
+}  // namespace torrent

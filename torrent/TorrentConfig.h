@@ -1,0 +1,30 @@
+#pragma once
+// The settings a download job hands to its torrent session. The job fills them from the configuration
+// keys and the string table; the session never reads configuration itself.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace torrent {
+
+struct TorrentConfig {
+  // Base URLs of the download hosts; each becomes a web seed of every torrent added. The library appends
+  // the torrent's file paths to a URL that ends in "/".
+  std::vector<std::string> webSeeds;
+  // Incoming BitTorrent ports: the first one free in [first, last]. 0 and 0 let the system choose (tests).
+  int listenPortFirst = 6968;
+  int listenPortLast = 6978;
+  // Keeps every byte on this machine (tests): listen on 127.0.0.1 only, no DHT, local service discovery,
+  // UPnP or NAT-PMP, and loopback peers are rate-limited like any other peer.
+  bool localOnly = false;
+  // Folder of "torrents.log"; empty writes no log.
+  std::filesystem::path logFolder;
+};
+
+// Splits the download-host entry of the string table ("url;url;...") into web seed URLs; blanks around
+// each URL and empty entries are dropped.
+std::vector<std::string> SplitWebSeeds(std::string_view list);
+
+}  // namespace torrent

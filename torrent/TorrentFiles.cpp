@@ -1,0 +1,80 @@
+#include "torrent/TorrentFiles.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <system_error>
+
+namespace torrent {
+namespace fs = std::filesystem;
+
+uint64_t PayloadSize(const lt::file_storage& files)
+{
+  uint64_t size = 0;
+  for (lt::file_index_t i : files.file_range())
+    if (!files.pad_file_at(i))
+      size += uint64_t(files.file_size(i));
+  return size;
+}
+
+WantedSelection SelectWantedFiles(const lt::file_storage& files, const std::vector<std::string>& names)
+{
+  auto listed = [&](std::string_view path) { return std::find(names.begin(), names.end(), path) != names.end(); };
+  WantedSelection selection;
+  for (lt::file_index_t i : files.file_range()) {
+    bool wanted = false;
+    if (!files.pad_file_at(i)) {
+      std::string path = files.file_path(i);
+      size_t slash = path.find('/');
+      wanted = listed(path) || (slash != std::string::npos && listed(std::string_view(path).substr(slash + 1)));
+    }
+    selection.priorities.push_back(wanted ? lt::default_priority : lt::dont_download);
+    if (wanted)
+      selection.wantedBytes += uint64_t(files.file_size(i));
+  }
+  return selection;
+}
+
+std::vector<TorrentFileEntry> WantedEntries(const lt::file_storage& files,
+                                            const std::vector<lt::download_priority_t>& priorities)
+{
+  std::vector<TorrentFileEntry> entries;
+  for (lt::file_index_t i : files.file_range()) {
+    size_t index = size_t(static_cast<int>(i));
+    if (files.pad_file_at(i) || index >= priorities.size() || priorities[index] == lt::dont_download)
+      continue;
+    entries.push_back({files.file_path(i), uint64_t(files.file_size(i))});
+  }
+  return entries;
+}
+
+std::optional<std::string> FindPlacementProblem(const lt::file_storage& files, const fs::path& saveFolder)
+{
+  std::error_code error;
+  const fs::path folder = fs::absolute(saveFolder, error).lexically_normal();
+  if (error || !fs::is_directory(folder, error))
+    return "no folder " + saveFolder.string();
+  if (::access(folder.c_str(), W_OK | X_OK) != 0)
+    return "folder not writable: " + folder.string();
+
+  for (lt::file_index_t i : files.file_range()) {
+    if (files.pad_file_at(i))
+      continue;
+    const fs::path relative = fs::path(files.file_path(i)).lexically_normal();
+    if (relative.empty() || relative.is_absolute() || *relative.begin() == "..")
+      return "file outside the folder: " + files.file_path(i);
+    fs::path at = folder;
+    for (auto part = relative.begin(); part != relative.end(); ++part) {
+      at /= *part;
+      fs::file_status status = fs::status(at, error);
+      if (!fs::exists(status))
+        break;
+      bool last = std::next(part) == relative.end();
+      if (last ? !fs::is_regular_file(status) : !fs::is_directory(status))
+        return "in the way of " + files.file_path(i) + ": " + at.string();
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace torrent

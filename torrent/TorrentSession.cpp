@@ -1,0 +1,292 @@
+#include "torrent/TorrentSession.h"
+
+#include "basic/Report.h"
+#include "torrent/ResumeData.h"
+#include "torrent/SessionSettings.h"
+#include "torrent/Torrent.h"
+#include "torrent/TorrentFiles.h"
+#include "torrent/detail/LibraryRecords.h"
+
+#include <libtorrent/alert_types.hpp>
+#include <libtorrent/session.hpp>
+#include <libtorrent/session_params.hpp>
+#include <libtorrent/torrent_info.hpp>
+#include <libtorrent/torrent_status.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <exception>
+#include <system_error>
+
+namespace torrent {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr uint32_t kRefreshPeriodMs = 1000;
+constexpr uint32_t kTotalsFreshMs = 2000;
+
+uint32_t Tick()
+{
+  using namespace std::chrono;
+  return uint32_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+fs::path Normalised(const fs::path& folder)
+{
+  std::error_code error;
+  fs::path absolute = fs::absolute(folder, error);
+  return error ? fs::path() : absolute.lexically_normal();
+}
+
+}  // namespace
+
+Strong<ITorrentSession> CreateTorrentSession(const TorrentConfig& config, const fs::path& sessionFolder,
+                                             int uploadLimit)
+{
+  fs::path folder = Normalised(sessionFolder);
+  std::error_code error;
+  if (folder.empty() || !fs::is_directory(folder, error)) {
+    KR_REPORT("No session folder %s", sessionFolder.c_str());
+    return nullptr;
+  }
+  try {
+    // The default plugins are the metadata-exchange, peer-exchange and smart-ban extensions.
+    auto session = std::make_unique<lt::session>(lt::session_params(MakeSessionSettings(config)));
+    if (config.localOnly)
+      session->set_peer_class_filter(MakeLocalOnlyPeerClassFilter());
+    return MakeStrong<TorrentSession>(std::move(session), config, std::move(folder), uploadLimit);
+  } catch (const std::exception& e) {
+    KR_REPORT("Can't create the torrent session: %s", e.what());
+    return nullptr;
+  }
+}
+
+TorrentSession::TorrentSession(std::unique_ptr<lt::session> session, TorrentConfig config, fs::path folder,
+                               int uploadLimit)
+    : m_session(std::move(session)),
+      m_config(std::move(config)),
+      m_folder(std::move(folder)),
+      m_uploadLimit(uploadLimit),
+      m_log(m_config.logFolder)
+{
+  m_totals.tick = Tick();
+}
+
+TorrentSession::~TorrentSession()
+{
+  // The wake callback may refer to the owner's loop, which need not outlive the library's shutdown.
+  m_session->set_alert_notify([] {});
+}
+
+Strong<ITorrent> TorrentSession::AddTorrent(const fs::path& torrentFile, const fs::path& savePath)
+{
+  return Add(torrentFile, savePath);
+}
+
+Strong<ITorrent> TorrentSession::AddTorrent(const fs::path& torrentFile)
+{
+  return Add(torrentFile, fs::path());
+}
+
+Strong<ITorrent> TorrentSession::Add(const fs::path& torrentFile, const fs::path& savePath)
+{
+  lt::error_code error;
+  auto info = std::make_shared<lt::torrent_info>(torrentFile.string(), error);
+  if (error) {
+    KR_REPORT("Can't load %s: %s", torrentFile.c_str(), error.message().c_str());
+    return nullptr;
+  }
+  if (!savePath.empty()) {
+    if (std::optional<std::string> problem = FindPlacementProblem(info->files(), savePath)) {
+      KR_REPORT("Can't place %s: %s", torrentFile.c_str(), problem->c_str());
+      return nullptr;
+    }
+  }
+
+  lt::add_torrent_params params;
+  params.ti = info;
+  params.save_path = (savePath.empty() ? m_folder : Normalised(savePath)).string();
+  params.storage_mode = lt::storage_mode_sparse;
+  params.flags |= lt::torrent_flags::paused | lt::torrent_flags::auto_managed;
+  params.flags &= ~lt::torrent_flags::duplicate_is_error;
+  fs::path fastResumeFile = m_folder / (torrentFile.filename().string() + ".fastresume");
+  ApplyResumeFile(fastResumeFile, params);
+  params.max_connections = kMaxTorrentConnections;
+  params.max_uploads = -1;
+  params.upload_limit = m_uploadLimit;
+  params.download_limit = 0;
+  params.url_seeds.insert(params.url_seeds.end(), m_config.webSeeds.begin(), m_config.webSeeds.end());
+
+  lt::torrent_handle handle = m_session->add_torrent(std::move(params), error);
+  if (error || !handle.is_valid()) {
+    KR_REPORT("Can't add %s: %s", torrentFile.c_str(), error.message().c_str());
+    return nullptr;
+  }
+  if (Strong<Torrent> existing = FindTorrent(handle))
+    return existing;
+  auto torrent = MakeStrong<Torrent>(Strong<ITorrentSession>(this), handle, info, std::move(fastResumeFile));
+  std::lock_guard lock(m_lock);
+  m_torrents[handle] = torrent;
+  return torrent;
+}
+
+Strong<Torrent> TorrentSession::FindTorrent(const lt::torrent_handle& handle) const
+{
+  std::lock_guard lock(m_lock);
+  auto found = m_torrents.find(handle);
+  return found == m_torrents.end() ? nullptr : found->second.Lock();
+}
+
+bool TorrentSession::GetTotals(SessionTotals& out) const
+{
+  std::lock_guard lock(m_lock);
+  out = m_totals;
+  return Tick() - m_totals.tick <= kTotalsFreshMs;
+}
+
+bool TorrentSession::GetPeers(std::vector<PeerRecord>& list) const
+{
+  std::lock_guard lock(m_lock);
+  for (const auto& [endpoint, peer] : m_peers)
+    list.push_back(peer);
+  return !m_peers.empty();
+}
+
+void TorrentSession::InstallAlertHandler(std::function<void()> wake)
+{
+  m_session->set_alert_notify(wake ? std::move(wake) : [] {});
+}
+
+void TorrentSession::Poll()
+{
+  // A listener may poll again or release the session while it hears an event.
+  if (m_polling)
+    return;
+  Strong<TorrentSession> self(this);
+  m_polling = true;
+  std::vector<lt::alert*> alerts;
+  m_session->pop_alerts(&alerts);
+  for (const lt::alert* alert : alerts)
+    HandleAlert(*alert);
+  m_polling = false;
+  if (Tick() - m_totals.tick >= kRefreshPeriodMs)
+    Refresh();
+}
+
+void TorrentSession::HandleAlert(const lt::alert& alert)
+{
+  if (auto* saved = lt::alert_cast<lt::save_resume_data_alert>(&alert)) {
+    if (Strong<Torrent> torrent = FindTorrent(saved->handle))
+      WriteResumeFile(torrent->GetFastResumeFile(), saved->params);
+    OnResumeDataAnswered();
+  } else if (auto* failed = lt::alert_cast<lt::save_resume_data_failed_alert>(&alert)) {
+    KR_REPORT("No resume data for %s: %s", failed->torrent_name(), failed->error.message().c_str());
+    OnResumeDataAnswered();
+  } else if (auto* torrentAlert = dynamic_cast<const lt::torrent_alert*>(&alert)) {
+    if (Strong<Torrent> torrent = FindTorrent(torrentAlert->handle))
+      torrent->HandleAlert(alert);
+  } else if (auto* listenFailed = lt::alert_cast<lt::listen_failed_alert>(&alert)) {
+    KR_REPORT("%s", listenFailed->message().c_str());
+  }
+}
+
+void TorrentSession::OnResumeDataAnswered()
+{
+  if (m_pendingResumeData > 0 && --m_pendingResumeData == 0 && m_stopping)
+    m_resumeDataSaved = true;
+}
+
+void TorrentSession::Refresh()
+{
+  SessionTotals totals;
+  std::map<std::pair<std::string, uint16_t>, PeerRecord> peers;
+  try {
+    for (const lt::torrent_handle& handle : m_session->get_torrents()) {
+      lt::torrent_status status = handle.status({});
+      std::vector<lt::peer_info> peerInfo;
+      handle.get_peer_info(peerInfo);
+      std::vector<PeerRecord> records = detail::ToPeerRecords(peerInfo);
+
+      Strong<Torrent> torrent = FindTorrent(handle);
+      if (torrent)
+        torrent->RecordPeers(records);
+      totals.loaded += torrent ? detail::LoadedBytes(status, torrent->GetWantedSize())
+                               : uint64_t(std::max<int64_t>(status.total_wanted_done, 0));
+      totals.uploaded += uint64_t(std::max<int64_t>(status.total_payload_upload, 0));
+      totals.downloadRate += status.download_payload_rate;
+      totals.uploadRate += status.upload_payload_rate;
+      totals.peers += status.num_peers;
+      for (PeerRecord& record : records) {
+        PeerRecord& merged = peers[{record.address, record.port}];
+        if (merged.address.empty()) {
+          merged = std::move(record);
+          continue;
+        }
+        // The same peer in several torrents counts once, with the traffic of all.
+        merged.downloaded += record.downloaded;
+        merged.uploaded += record.uploaded;
+        merged.downloadRate += record.downloadRate;
+        merged.uploadRate += record.uploadRate;
+      }
+    }
+  } catch (const std::exception&) {
+    // A torrent left the library session during the refresh; the next refresh sees the new set.
+    return;
+  }
+  totals.tick = Tick();
+  std::lock_guard lock(m_lock);
+  m_totals = totals;
+  m_peers.swap(peers);
+}
+
+void TorrentSession::SetDownloadLimitKB(double kb)
+{
+  const int limit = kb <= 0 ? 0 : int(std::lround(kb * 1024));
+  if (limit == m_downloadLimit)
+    return;
+  m_downloadLimit = limit;
+  lt::settings_pack pack;
+  pack.set_int(lt::settings_pack::download_rate_limit, limit);
+  m_session->apply_settings(std::move(pack));
+}
+
+bool TorrentSession::IsPaused() const
+{
+  return m_session->is_paused();
+}
+
+void TorrentSession::Pause()
+{
+  m_session->pause();
+}
+
+void TorrentSession::Resume()
+{
+  m_session->resume();
+}
+
+void TorrentSession::SaveResumeData()
+{
+  // Stopping: the torrents are held still so that the resume data matches what is on disk.
+  m_stopping = true;
+  m_session->pause();
+  std::vector<Strong<Torrent>> torrents;
+  {
+    std::lock_guard lock(m_lock);
+    for (const auto& [handle, held] : m_torrents)
+      if (Strong<Torrent> torrent = held.Lock())
+        torrents.push_back(torrent);
+  }
+  for (const Strong<Torrent>& torrent : torrents) {
+    try {
+      torrent->GetHandle().save_resume_data(lt::torrent_handle::flush_disk_cache);
+      ++m_pendingResumeData;
+    } catch (const std::exception& e) {
+      KR_REPORT("No resume data for %s: %s", torrent->GetName().c_str(), e.what());
+    }
+  }
+  m_resumeDataSaved = m_pendingResumeData == 0;
+}
+
+}  // namespace torrent

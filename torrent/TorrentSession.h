@@ -1,0 +1,71 @@
+#pragma once
+// The launcher's torrent session over one library session.
+//
+// Threads: see ITorrentSession. m_lock guards the torrent map, the totals and the peer records.
+
+#include "torrent/ITorrentSession.h"
+#include "torrent/TorrentLog.h"
+
+#include <libtorrent/fwd.hpp>
+#include <libtorrent/torrent_handle.hpp>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <utility>
+
+namespace torrent {
+
+class Torrent;
+
+class TorrentSession final : public ITorrentSession {
+public:
+  TorrentSession(std::unique_ptr<lt::session> session, TorrentConfig config, std::filesystem::path folder,
+                 int uploadLimit);
+  ~TorrentSession() override;
+
+  Strong<ITorrent> AddTorrent(const std::filesystem::path& torrentFile,
+                              const std::filesystem::path& savePath) override;
+  Strong<ITorrent> AddTorrent(const std::filesystem::path& torrentFile) override;
+  bool GetTotals(SessionTotals& out) const override;
+  bool GetPeers(std::vector<PeerRecord>& list) const override;
+  void InstallAlertHandler(std::function<void()> wake) override;
+  void Poll() override;
+  void SetDownloadLimitKB(double kb) override;
+  bool IsPaused() const override;
+  void Pause() override;
+  void Resume() override;
+  void SaveResumeData() override;
+  bool GetFlag() const override { return m_resumeDataSaved; }
+  void Log(std::string_view line) override { m_log.Write(line); }
+
+  // For tools and tests.
+  lt::session& GetLibrarySession() { return *m_session; }
+
+private:
+  Strong<ITorrent> Add(const std::filesystem::path& torrentFile, const std::filesystem::path& savePath);
+  Strong<Torrent> FindTorrent(const lt::torrent_handle& handle) const;
+  void HandleAlert(const lt::alert& alert);
+  void OnResumeDataAnswered();
+  void Refresh();
+
+  std::unique_ptr<lt::session> m_session;
+  const TorrentConfig m_config;
+  const std::filesystem::path m_folder;
+  const int m_uploadLimit;
+  const TorrentLog m_log;
+
+  mutable std::mutex m_lock;
+  std::map<lt::torrent_handle, Weak<Torrent>> m_torrents;
+  SessionTotals m_totals;  // its tick starts at the creation tick and is the last refresh's afterwards
+  std::map<std::pair<std::string, uint16_t>, PeerRecord> m_peers;
+
+  int m_downloadLimit = 0;  // bytes per second; 0: unlimited
+  bool m_stopping = false;
+  int m_pendingResumeData = 0;
+  bool m_resumeDataSaved = false;
+  bool m_polling = false;
+};
+
+}  // namespace torrent

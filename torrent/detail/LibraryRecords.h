@@ -1,0 +1,21 @@
+#pragma once
+// Conversions from the library's peer and status records to the launcher's records.
+
+#include "torrent/TorrentRecords.h"
+
+#include <libtorrent/peer_info.hpp>
+#include <libtorrent/torrent_status.hpp>
+
+#include <vector>
+
+namespace torrent::detail {
+
+std::vector<PeerRecord> ToPeerRecords(const std::vector<lt::peer_info>& peers);
+
+// Wanted bytes on disk, at most `wantedSize`: once a torrent seeds, the library counts every piece as
+// wanted, and it counts pad entries, which the launcher never does.
+uint64_t LoadedBytes(const lt::torrent_status& status, uint64_t wantedSize);
+
+TorrentProgress ToProgress(const lt::torrent_status& status, uint64_t wantedSize);
+
+}  // namespace torrent::detail
