@@ -1,0 +1,53 @@
+#pragma once
+// The launch parameters: paths, command-line flags, server settings and titles. Created once at start,
+// published process-wide and kept for the whole run; read by nearly every flow.
+//
+// Main thread only.
+
+#include "basic/RefCounter.h"
+
+#include <cstdint>
+#include <string>
+
+class AppParams : public RefCounter {
+public:
+  // Set by the UAC switch: this process is the elevated restart of an earlier one.
+  bool m_uacRestart = false;
+  // Set by the r or rip switch; passed on through an elevated restart.
+  bool m_repairRequested = false;
+  // Relative to the game root.
+  std::string m_gameVersionFile;
+  // The launcher folder (the working folder): "./".
+  std::string m_workDir = "./";
+  std::string m_patchesDir;
+  // Root of the game installation: "../".
+  std::string m_gameRoot;
+  std::string m_globalCfgPath;
+  std::string m_screenshotDir;
+  std::string m_launcherCfgPath;
+  // The folder after update, reinstall or droptemp, with forward slashes.
+  std::string m_switchPath;
+  bool m_updateMode = false;
+  bool m_reinstallMode = false;
+  bool m_dropTempMode = false;
+  // The last login typed on the page.
+  std::string m_launcherLogin;
+  // The patch server: the record handed to every server client.
+  std::string m_hostIP;
+  std::string m_hostPath;
+  uint16_t m_hostPort = 0;
+  // HTTP idle time-out, milliseconds.
+  int32_t m_hostTimeout = 0;
+  // Full path of the running executable.
+  std::string m_modulePath;
+  std::string m_launcherTitle;
+  std::string m_gameTitle;
+  std::string m_firewallRuleDescription;
+
+  // The process-wide parameters; empty before start-up published them.
+  static const Strong<AppParams>& Get();
+  static void Publish(Strong<AppParams> params);
+};
+
+// The authorisation key, process-wide: filled by the command line, read by restarts and the game launch.
+std::string& AuthKey();

@@ -1,0 +1,70 @@
+#include "launcher/app/Restart.h"
+
+#include "launcher/app/AppParams.h"
+#include "launcher/app/PathJoin.h"
+#include "platform/Elevation.h"
+#include "platform/Process.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+// "/UAC" when this process is an elevated restart, and "/authkey <key>" when there is a key.
+void AppendPassedOn(const AppParams& params, std::vector<std::string>* args)
+{
+  if (params.m_uacRestart)
+    args->push_back("/UAC");
+  if (!AuthKey().empty()) {
+    args->push_back("/authkey");
+    args->push_back(AuthKey());
+  }
+}
+
+std::string FolderOf(const std::string& path)
+{
+  return std::filesystem::path(path).parent_path().string();
+}
+
+}  // namespace
+
+void RestartElevated(bool repair)
+{
+  const AppParams& params = *AppParams::Get();
+  std::vector<std::string> args;
+  if (params.m_updateMode) {
+    args = {"/update", params.m_switchPath};
+  } else if (params.m_reinstallMode) {
+    args = {"/reinstall", params.m_switchPath};
+  }
+  args.push_back("-UAC");
+  if (repair)
+    args.push_back("-rip");
+  platform::StartElevated(params.m_modulePath, args);
+}
+
+void RestartSelf()
+{
+  const AppParams& params = *AppParams::Get();
+  std::vector<std::string> args;
+  AppendPassedOn(params, &args);
+  platform::StartProcess(params.m_modulePath, args, platform::StartOptions::InFolder(FolderOf(params.m_modulePath)));
+}
+
+void RestartInstalled()
+{
+  const AppParams& params = *AppParams::Get();
+  std::string program = JoinPath(params.m_switchPath, "bin/Launcher.exe");
+  std::string temporaryRoot = FolderOf(FolderOf(params.m_modulePath));
+  std::vector<std::string> args = {"/droptemp", temporaryRoot};
+  AppendPassedOn(params, &args);
+  platform::StartProcess(program, args, platform::StartOptions::InFolder(FolderOf(program)));
+}
+
+void Terminate(bool restart)
+{
+  if (restart)
+    RestartSelf();
+  platform::ExitImmediately(1);
+}

@@ -1,0 +1,19 @@
+#pragma once
+// The ways the launcher restarts or ends itself. They read the process-wide AppParams and the
+// authorisation key.
+//
+// Main thread only (called from start-up and from command handlers).
+
+// Starts the own executable again with administrator rights (the elevation prompt), passing on the mode
+// switch with its folder, "-UAC", and "-rip" when `repair`. Does not wait for the new process.
+void RestartElevated(bool repair);
+
+// Starts the own executable again in its own folder, passing on "/UAC" and the authorisation key.
+void RestartSelf();
+
+// Starts the launcher of the real installation (the update switch's folder) from a temporary copy, asking
+// it to delete the temporary copy ("/droptemp" and the copy's root), passing on "/UAC" and the key.
+void RestartInstalled();
+
+// Ends the process at once with exit code 1 (no clean-up, no saving), after RestartSelf when `restart`.
+[[noreturn]] void Terminate(bool restart);

@@ -1,0 +1,120 @@
+#include "launcher/states/MainState.h"
+
+#include "basic/GlobalRegistrator.h"
+#include "launcher/app/AppParams.h"
+#include "launcher/states/CommandCodes.h"
+#include "launcher/states/FlowSettings.h"
+#include "launcher/ui/IHtmlScript.h"
+#include "launcher/ui/IMainWindow.h"
+#include "nstl/StrProc.h"
+#include "platform/Process.h"
+#include "platform/Shell.h"
+
+#include <utility>
+
+namespace {
+
+Weak<MainState>& Published()
+{
+  static Weak<MainState> state;
+  return state;
+}
+
+// The rate used when the page switches the reserve channel on without naming one, kilobytes per second.
+constexpr int32_t kDefaultReserveChannelRate = 200;
+
+}  // namespace
+
+MainState::MainState(IMainWindow* window, Strong<AppParams> params) : m_window(window), m_params(std::move(params)) {}
+
+Strong<MainState> MainState::GetCurrent()
+{
+  return Published().Lock();
+}
+
+void MainState::Publish(const Strong<MainState>& state)
+{
+  Published() = state;
+}
+
+bool MainState::OnCommand(int32_t code, const std::string& param)
+{
+  Strong<MainState> keepAlive(this);
+  if (MultiState::OnCommand(code, param))
+    return true;
+  return HandleOwnCommand(code, param);
+}
+
+bool MainState::ReplaceFlowAndForward(const std::function<Strong<IState>()>& create, int32_t code,
+                                      const std::string& param)
+{
+  SetSlot(FlowSlot, nullptr);
+  Strong<IState> flow = create();
+  if (!flow)
+    return false;
+  SetSlot(FlowSlot, flow);
+  return flow->OnCommand(code, param);
+}
+
+bool MainState::HandleOwnCommand(int32_t code, const std::string& param)
+{
+  switch (code) {
+  case CommandCode::AppBreak:
+    SetSlot(FlowSlot, nullptr);
+    return true;
+  case CommandCode::LocaleSetData:
+    return SetLocaleData(param);
+  case CommandCode::LauncherReserveDownloadChannel:
+    return SetReserveChannel(param);
+  case CommandCode::OpenFirewallSettings:
+    return OpenFirewallSettings();
+  case CommandCode::SkipSysPD:
+    GlobalRegistrator::Instance().SetValue("sys_pd_skip_date", GlobalValue(StrProc::ToInt64(param)));
+    return true;
+  case CommandCode::RunKRdiag:
+    return RunKRdiag();
+  case CommandCode::FrameLoad:
+    m_window->GetScript().PostEvent("Launcher.OnFrameLoad", {param});
+    return false;
+  default:
+    return false;
+  }
+}
+
+bool MainState::SetLocaleData(const std::string& param)
+{
+  std::vector<std::string> parts = StrProc::Split(param, "|");
+  if (parts.size() >= 2) {
+    FlowSettings::LocaleData& data = FlowSettings::GetLocaleData();
+    data.m_usesChannelServerList = StrProc::ToBool(parts[0]);
+    data.m_channelServerListUrl = parts[1];
+  }
+  return true;
+}
+
+bool MainState::SetReserveChannel(const std::string& param)
+{
+  std::vector<std::string> parts = StrProc::Split(param, ":");
+  int32_t rate = 0;
+  if (StrProc::ToBool(parts[0]))
+    rate = parts.size() >= 2 ? std::max(StrProc::ToInt(parts[1]), 0) : kDefaultReserveChannelRate;
+  FlowSettings::ReserveChannelRate() = rate;
+  return true;
+}
+
+bool MainState::OpenFirewallSettings()
+{
+  return platform::OpenFirewallSettings();
+}
+
+bool MainState::RunKRdiag()
+{
+  platform::StartResult started = platform::StartProcess(
+      "KRdiag.exe", {}, platform::StartOptions::DetachedTool());
+  if (!started) {
+    m_window->GetScript().PostEvent("Launcher.OnKRdiagRunError", {started.m_error});
+    return false;
+  }
+  m_window->Minimize();
+  return true;
+}

@@ -1,0 +1,29 @@
+#pragma once
+// What the states and views may ask of the main window. Views refer to the window without owning it.
+//
+// Main thread only.
+
+#include <string>
+
+class IHtmlScript;
+
+class IMainWindow {
+public:
+  // How a closed window ended, as the start-up sequence reads it.
+  enum class Result { Ok, Cancel };
+
+  // The page's script bridge.
+  virtual IHtmlScript& GetScript() = 0;
+  virtual void Minimize() = 0;
+  // Ends the window's run; the window releases MainState first, so no view calls the page afterwards.
+  virtual void Close(Result result) = 0;
+  // Title "Kestrel Realms (<version>)".
+  virtual void SetTitleVersion(const std::string& version) = 0;
+  // Closes the window and hands `arguments` to the patch tool started after it closed.
+  virtual void EndWithHandoff(const std::string& arguments) = 0;
+  // While set, the exit command ends the process at once (a download is running).
+  virtual void SetExitTerminates(bool terminates) = 0;
+
+protected:
+  ~IMainWindow() = default;
+};

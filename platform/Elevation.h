@@ -1,0 +1,20 @@
+#pragma once
+// Administrator rights: the effective user root stands for an administrator, and pkexec for the system's
+// elevation prompt.
+//
+// Any thread.
+
+#include "platform/Process.h"
+
+#include <string>
+#include <vector>
+
+namespace platform {
+
+bool IsAdministrator();
+
+// Starts `program` with `args` as root through pkexec (which asks the user). The display settings are
+// passed on so that a GUI program can open its window. The caller does not wait.
+StartResult StartElevated(const std::string& program, const std::vector<std::string>& args);
+
+}  // namespace platform

@@ -1,0 +1,129 @@
+#include "platform/Process.h"
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstring>
+#include <dirent.h>
+#include <glib.h>
+#include <poll.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+std::string ReadLink(const std::string& path)
+{
+  char buffer[PATH_MAX];
+  ssize_t length = readlink(path.c_str(), buffer, sizeof buffer - 1);
+  return length > 0 ? std::string(buffer, size_t(length)) : std::string();
+}
+
+// The program as it will be started: a bare name is looked up in the current folder first, as the system
+// the launcher was made for searches the working folder before the path.
+std::string ResolveProgram(const std::string& program, bool search)
+{
+  if (!search || program.find('/') != std::string::npos)
+    return program;
+  if (access(program.c_str(), X_OK) == 0)
+    return "./" + program;
+  gchar* found = g_find_program_in_path(program.c_str());
+  std::string result = found ? found : program;
+  g_free(found);
+  return result;
+}
+
+}  // namespace
+
+StartResult StartProcess(const std::string& program, const std::vector<std::string>& args, const StartOptions& options)
+{
+  std::string resolved = ResolveProgram(program, options.m_search);
+  std::vector<gchar*> argv;
+  argv.push_back(const_cast<gchar*>(resolved.c_str()));
+  for (const std::string& arg : args)
+    argv.push_back(const_cast<gchar*>(arg.c_str()));
+  argv.push_back(nullptr);
+
+  int flags = G_SPAWN_DEFAULT;
+  if (options.m_detachStandardStreams)
+    flags |= G_SPAWN_STDIN_FROM_DEV_NULL | G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL;
+
+  StartResult result;
+  GPid pid = 0;
+  GError* error = nullptr;
+  if (g_spawn_async(options.m_workDir.empty() ? nullptr : options.m_workDir.c_str(), argv.data(), nullptr,
+                    GSpawnFlags(flags), nullptr, nullptr, &pid, &error)) {
+    result.m_pid = pid;
+  } else {
+    result.m_error = error ? error->message : "unknown error";
+    g_clear_error(&error);
+  }
+  return result;
+}
+
+std::string ExecutablePath()
+{
+  return ReadLink("/proc/self/exe");
+}
+
+pid_t ParentProcessId()
+{
+  pid_t parent = getppid();
+  return parent > 0 ? parent : 0;
+}
+
+std::string ProcessExecutablePath(pid_t pid)
+{
+  return ReadLink("/proc/" + std::to_string(pid) + "/exe");
+}
+
+std::vector<pid_t> FindProcessesByExecutable(const std::string& path)
+{
+  std::vector<pid_t> found;
+  DIR* proc = opendir("/proc");
+  if (!proc)
+    return found;
+  while (dirent* entry = readdir(proc)) {
+    char* end = nullptr;
+    long pid = std::strtol(entry->d_name, &end, 10);
+    if (pid <= 0 || *end != 0)
+      continue;
+    if (ProcessExecutablePath(pid_t(pid)) == path)
+      found.push_back(pid_t(pid));
+  }
+  closedir(proc);
+  return found;
+}
+
+bool WaitForProcessExit(pid_t pid, uint32_t timeoutMs)
+{
+  int pidFd = int(syscall(SYS_pidfd_open, pid, 0));
+  if (pidFd < 0)
+    return errno == ESRCH;
+  pollfd wait = {pidFd, POLLIN, 0};
+  int ready;
+  do
+    ready = poll(&wait, 1, int(timeoutMs));
+  while (ready < 0 && errno == EINTR);
+  close(pidFd);
+  return ready > 0;
+}
+
+bool AskProcessToEnd(pid_t pid)
+{
+  return kill(pid, SIGTERM) == 0;
+}
+
+bool KillProcess(pid_t pid)
+{
+  return kill(pid, SIGKILL) == 0;
+}
+
+void ExitImmediately(int code)
+{
+  _exit(code);
+}
+
+}  // namespace platform

@@ -1,0 +1,70 @@
+#pragma once
+// Processes: starting programs, the parent process, executable paths (from /proc), waiting for and ending
+// processes that are not our children.
+//
+// Any thread; the started processes are reaped by the main loop when it runs.
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <sys/types.h>
+#include <vector>
+
+namespace platform {
+
+struct StartOptions {
+  // Folder the program starts in; empty: the current one.
+  std::string m_workDir;
+  // Look the program up in the current folder and then in PATH when its name has no slash.
+  bool m_search = false;
+  // Standard input, output and error go to /dev/null instead of being shared with this process.
+  bool m_detachStandardStreams = false;
+
+  static StartOptions InFolder(std::string folder)
+  {
+    StartOptions options;
+    options.m_workDir = std::move(folder);
+    return options;
+  }
+  // A tool found by name, with no standard streams of ours.
+  static StartOptions DetachedTool()
+  {
+    StartOptions options;
+    options.m_search = true;
+    options.m_detachStandardStreams = true;
+    return options;
+  }
+};
+
+struct StartResult {
+  pid_t m_pid = -1;
+  // The system's text for the failure; empty on success.
+  std::string m_error;
+  explicit operator bool() const { return m_pid > 0; }
+};
+
+// Starts `program` with `args` (not including the program itself). File descriptors other than the
+// standard streams are not inherited. The caller does not wait for the process.
+StartResult StartProcess(const std::string& program, const std::vector<std::string>& args,
+                         const StartOptions& options = {});
+
+// The full path of the running executable.
+std::string ExecutablePath();
+// The parent of this process; 0 when there is none.
+pid_t ParentProcessId();
+// The executable of a process (from /proc/<pid>/exe); empty when it cannot be read.
+std::string ProcessExecutablePath(pid_t pid);
+// The processes whose executable is exactly `path`.
+std::vector<pid_t> FindProcessesByExecutable(const std::string& path);
+
+// Waits until the process has ended or `timeoutMs` passed; true when it ended. Works for any process, not
+// only children.
+bool WaitForProcessExit(pid_t pid, uint32_t timeoutMs);
+// Asks the process to end (SIGTERM) or ends it at once (SIGKILL); false when it could not be signalled.
+bool AskProcessToEnd(pid_t pid);
+bool KillProcess(pid_t pid);
+
+// Ends this process at once with `code`: no clean-up, no saving.
+[[noreturn]] void ExitImmediately(int code);
+
+}  // namespace platform

@@ -1,0 +1,60 @@
+#pragma once
+// Numbers of the built-in strings (messages, paths, sizes, titles); the texts are in strings/StringTable.inc.
+
+#include <cstdint>
+
+namespace StringId {
+enum : uint32_t {
+  TitleWithVersion = 128,          // "Kestrel Realms (%s)"
+  DiagnosticTool = 129,            // "KRdiag.exe"
+  GameExecutable = 130,
+  MessageFileLocked = 132,         // "%s" is the file's full path
+  GameVersionFile = 134,
+  GlobalCfgFile = 135,
+  GameWaitMode = 136,
+  PatchesFolder = 137,
+  LauncherCfgFile = 138,
+  PatchingCommandFile = 139,
+  PatchTool = 140,
+  DefaultHost = 141,
+  DefaultPort = 142,
+  MessageNeedAdministrator = 143,
+  GameRoot = 144,
+  MainWindowHeight = 145,
+  MainWindowWidth = 146,
+  WebSeeds = 147,                  // separated by ';'
+  MessageOldBrowser = 148,
+  MessageNetworkDrive = 149,
+  MainWindowKey = 150,
+  MessagePageNotReady = 151,
+  LauncherTitle = 152,
+  GameTitle = 153,
+  FirewallRuleDescription = 154,
+  FirewallWindowWidth = 155,
+  FirewallWindowHeight = 156,
+  FirewallWindowKey = 157,
+  FirewallAskUser = 158,           // empty: the rule is added without asking
+  MessageBadPathCharacter = 159,
+  DefaultHostPath = 167,
+  LauncherTorrent = 170,
+  ProductName = 172,
+  GlobalOverrideVersion = 173,
+  GlobalOverrideDocument = 174,
+  PlayDockIni = 175,
+  PlayDockLightIni = 176,
+  PlayDockDownloadHost = 177,
+  PlayDockDownloadPath = 178,
+  PlayDockLoader = 179,
+  PlayDockLoaderFolder = 181,
+  PlayDockUninstallKey = 182,
+  LauncherTempFolder = 183,
+  SkippedFileSuffix = 205,
+  MainDragRight = 300,
+  MainDragBottom = 301,
+  FirewallDragRight = 315,
+  FirewallDragBottom = 317,
+  FirewallPostWindowKey = 334,
+  FirewallPostWindowHeight = 551,
+  PlayDockLightDefaultVersion = 600,
+};
+}  // namespace StringId
