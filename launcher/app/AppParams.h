@@ -4,6 +4,7 @@
 //
 // Main thread only.
 
+#include "basic/GlobalVar.h"
 #include "basic/RefCounter.h"
 
 #include <cstdint>
@@ -30,6 +31,8 @@ public:
   bool m_updateMode = false;
   bool m_reinstallMode = false;
   bool m_dropTempMode = false;
+  // Whether the installed game is the full version; read by the full-version check.
+  GlobalVar m_fullVersionConfirmed{"full_version_confirmed"};
   // The last login typed on the page.
   std::string m_launcherLogin;
   // The patch server: the record handed to every server client.
@@ -43,6 +46,13 @@ public:
   std::string m_launcherTitle;
   std::string m_gameTitle;
   std::string m_firewallRuleDescription;
+
+  // Fills the start values: the executable's folder becomes the working folder; paths, titles and the
+  // built-in server defaults are set; then the launcher settings file (which may override the server) and
+  // the user settings file are loaded. The patch folder is created when missing.
+  void LoadStartValues();
+  // Copies the login and the screenshot folder into their settings and saves the user settings file.
+  void SaveUserSettings();
 
   // The process-wide parameters; empty before start-up published them.
   static const Strong<AppParams>& Get();
