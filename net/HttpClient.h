@@ -8,8 +8,8 @@
 // closes the connection; the Content-Length value is only reported.
 //
 // Always held by Strong: Process holds the client while subscribers run, so a subscriber may release it (and
-// its owner) or start the next request with Get. Destroying the client abandons the exchange without
-// further events. (While a host name is still being resolved, destruction waits for the system resolver.)
+// its owner) or start the next request with Get. Releasing or destroying the client abandons the exchange
+// without further events. (While a host name is still being resolved, destruction waits for the system resolver.)
 
 #include "basic/RefCounter.h"
 #include "net/HttpEvents.h"
@@ -61,7 +61,13 @@ private:
   void Fail(EventList<void(int)>& event, int code);
   // Closes the connection and makes the completions still queued for it void.
   void Abandon();
-  bool IsCurrent(uint64_t exchange) const { return exchange == m_exchange && m_state == State::Running; }
+  // Whether a completion or a raise of `exchange` may go on. Completions run inside Process, which holds one
+  // reference: when that is the only one left, the owner let go of the client during an event, and the
+  // exchange reports nothing more.
+  bool IsCurrent(uint64_t exchange) const
+  {
+    return exchange == m_exchange && m_state == State::Running && StrongCount() > 1;
+  }
 
   std::unique_ptr<Connection> m_connection;
   uint64_t m_exchange = 0;  // numbers the exchanges; a completion of an earlier one is ignored
