@@ -24,13 +24,20 @@ void ReportToPatchingLog(const char* text)
     *log << text << std::endl;
 }
 
-}  // namespace
-
+// Mapped views start at multiples of the page size (the Windows allocation granularity's counterpart).
 size_t MappingGranularity()
 {
   static const size_t s_granularity = size_t(::sysconf(_SC_PAGESIZE));
   return s_granularity;
 }
+
+// A fragment needs a memory block or a file to map or read.
+bool IsUsable(const Strong<FileSource>& source)
+{
+  return source && (source->IsMemoryBlock() || source->HasMapping() || source->Descriptor() >= 0);
+}
+
+}  // namespace
 
 Strong<FileSource> FileSource::OpenFile(const std::filesystem::path& path, bool write)
 {
@@ -76,6 +83,17 @@ bool FileSource::Resize(uint64_t size)
   do
     result = ::ftruncate(m_file->Get(), off_t(size));
   while (result != 0 && errno == EINTR);
+  return result == 0;
+}
+
+bool FileSource::Extend(uint64_t size)
+{
+  if (m_isBlock || !m_file)
+    return false;
+  int result;
+  do
+    result = ::posix_fallocate(m_file->Get(), 0, off_t(size));
+  while (result == EINTR);
   return result == 0;
 }
 
@@ -189,7 +207,7 @@ char* CMemoryMappedFile::MapView(size_t size)
   // Pages past the end of the file cannot be touched: a writer extends the file first, a reader may not
   // map past it (the file may have shrunk since it was opened).
   const bool write = HasWriteAccess() && m_source->IsWritable();
-  if (m_source->Size() < size && (!write || !m_source->Resize(size)))
+  if (m_source->Size() < size && (!write || !m_source->Extend(size)))
     return nullptr;
   void* view = ::mmap(nullptr, size, write ? PROT_READ | PROT_WRITE : PROT_READ, MAP_SHARED,
                       m_source->Descriptor(), 0);
@@ -221,15 +239,6 @@ bool CMemoryMappedFile::FlushView(char* address)
   }
   return true;
 }
-
-namespace {
-
-bool IsUsable(const Strong<FileSource>& source)
-{
-  return source && (source->IsMemoryBlock() || source->HasMapping() || source->Descriptor() >= 0);
-}
-
-}  // namespace
 
 CMemoryMappedFileFragment::CMemoryMappedFileFragment(Strong<FileSource> source, uint64_t offset, size_t length)
   : m_source(std::move(source)), m_offset(offset), m_length(length)

@@ -17,6 +17,7 @@
 #include "io/Streams.h"
 
 #include <cstddef>
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 
@@ -36,6 +37,9 @@ public:
   uint64_t Size() const;
   // Resizes the file; false for a memory block or on failure.
   bool Resize(uint64_t size);
+  // Grows the file to `size` with its blocks allocated, so that a full disk fails here and not later as a
+  // fault while writing a mapped page; false for a memory block or on failure.
+  bool Extend(uint64_t size);
   // Copies up to `length` bytes from `offset`; returns the number copied (short at the end or on error).
   size_t ReadAt(uint64_t offset, void* destination, size_t length) const;
 
@@ -51,11 +55,8 @@ private:
   const char* m_blockBegin = nullptr;
   size_t m_blockSize = 0;
   bool m_writable = false;
-  bool m_mapped = false;
+  std::atomic<bool> m_mapped = false;
 };
-
-// The mapping granularity: offsets of mapped views are multiples of it (the page size).
-size_t MappingGranularity();
 
 // A whole file (or memory block) as a stream. Read mode maps the file read-only (flags: read); write mode
 // opens or creates it, sets its access and modification times to now and maps it shared and writable

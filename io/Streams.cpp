@@ -176,7 +176,8 @@ void CMemoryStream::ResizeBuffer(size_t keep, size_t capacity)
   m_capacity = capacity;
 }
 
-void CMappedStream::ResizeBuffer(size_t keep, size_t capacity)
+// The bytes to keep stay in the file across the remap.
+void CMappedStream::ResizeBuffer(size_t, size_t capacity)
 {
   const size_t position = m_position;
   const size_t size = m_size;

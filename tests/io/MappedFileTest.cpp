@@ -7,6 +7,9 @@
 
 #include <string>
 
+#include <csignal>
+#include <sys/resource.h>
+
 using testing::HasSubstr;
 using testing::IsEmpty;
 using testing::internal::CaptureStdout;
@@ -203,4 +206,30 @@ TEST(MemoryMappedFileFragment, RangeOutsideTheSourceFails)
   auto orphan = MakeStrong<CMemoryMappedFileFragment>(Strong<FileSource>(), 0, 1);
   EXPECT_THAT(GetCapturedStdout(), HasSubstr("File has been corrupted or map size is invalid "));
   EXPECT_TRUE(orphan->IsFailed());
+}
+
+// A file that cannot grow (here: past the process's file size limit, as on a full disk) fails the write
+// instead of faulting on a page the file does not back.
+TEST(FileStream, WriteThatCannotGrowTheFileFails)
+{
+  TempFolder folder;
+  const auto path = folder / "limited.bin";
+  struct rlimit previous;
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+  auto previousHandler = ::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit limited = previous;
+  limited.rlim_cur = 100000;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+
+  const std::string bytes = PatternBytes(150000);
+  bool written;
+  {
+    auto stream = MakeStrong<CFileStream>(path, true);
+    written = stream->Write(bytes.data(), bytes.size());
+    EXPECT_TRUE(stream->IsFailed());
+  }
+  ::setrlimit(RLIMIT_FSIZE, &previous);
+  ::signal(SIGXFSZ, previousHandler);
+  EXPECT_FALSE(written);
+  EXPECT_LE(std::filesystem::file_size(path), 100000u);
 }
