@@ -43,14 +43,14 @@ void CObjectBase::ReleaseHolder()
   }
   --m_counter;
   if ((m_counter & ~kEmptiedBit) == 0 && m_secondary == 0) {
-    Delete();
+    DestroyOrQueue(Step::Delete);
     return;
   }
   if (HolderCount() != 0)
     return;
   m_counter |= kEmptiedBit;
   ++m_secondary;
-  Empty();
+  DestroyOrQueue(Step::Empty);
 }
 
 KR_DEAD_OBJECT_ACCESS void CObjectBase::AddSecondary()
@@ -65,28 +65,20 @@ KR_DEAD_OBJECT_ACCESS void CObjectBase::ReleaseSecondary()
     return;
   }
   if (--m_secondary == 0 && (m_counter & ~kEmptiedBit) == 0)
-    Delete();
+    DestroyOrQueue(Step::Delete);
 }
 
-KR_DEAD_OBJECT_ACCESS void CObjectBase::Delete()
+KR_DEAD_OBJECT_ACCESS void CObjectBase::DestroyOrQueue(Step step)
 {
   if (t_pending.m_inProgress) {
-    t_pending.m_toDelete.push_back(this);
+    (step == Step::Delete ? t_pending.m_toDelete : t_pending.m_toEmpty).push_back(this);
     return;
   }
   t_pending.m_inProgress = true;
-  Free();
-  DrainPending();
-}
-
-void CObjectBase::Empty()
-{
-  if (t_pending.m_inProgress) {
-    t_pending.m_toEmpty.push_back(this);
-    return;
-  }
-  t_pending.m_inProgress = true;
-  EmptyAndReleaseSecondary();
+  if (step == Step::Delete)
+    Free();
+  else
+    EmptyAndReleaseSecondary();
   DrainPending();
 }
 

@@ -45,8 +45,9 @@ public:
   KR_DEAD_OBJECT_ACCESS bool IsEmptied() const { return (m_counter & kEmptiedBit) != 0; }
 
 private:
-  void Delete();
-  void Empty();
+  enum class Step { Delete, Empty };
+  // Runs the step now, or queues it when a destruction already runs on this thread.
+  void DestroyOrQueue(Step step);
   void Free();
   void EmptyAndReleaseSecondary();
   static void DrainPending();

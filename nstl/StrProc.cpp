@@ -118,6 +118,19 @@ bool DecodeStrict(std::string_view text, Append append)
   return true;
 }
 
+// Empties `out` for a conversion; a null `out` is a wrong call.
+template <class Text>
+bool PrepareOutput(Text* out, size_t reserve)
+{
+  if (!out) {
+    KR_REPORT("Wrong call");
+    return false;
+  }
+  out->clear();
+  out->reserve(reserve);
+  return true;
+}
+
 char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 
 bool EqualsNoCase(std::string_view a, std::string_view b)
@@ -220,23 +233,15 @@ std::vector<std::basic_string<Char>> TokeniseText(std::basic_string_view<Char> t
 
 bool Utf8ToWide(std::string_view text, std::wstring* out)
 {
-  if (!out) {
-    KR_REPORT("Wrong call");
+  if (!PrepareOutput(out, text.size()))
     return false;
-  }
-  out->clear();
-  out->reserve(text.size());
   return DecodeStrict(text, [out](char32_t c) { out->push_back(wchar_t(c)); });
 }
 
 bool WideToUtf8(std::wstring_view text, std::string* out)
 {
-  if (!out) {
-    KR_REPORT("Wrong call");
+  if (!PrepareOutput(out, text.size()))
     return false;
-  }
-  out->clear();
-  out->reserve(text.size());
   for (wchar_t c : text) {
     if (!IsScalar(char32_t(c)))
       return false;
@@ -247,23 +252,15 @@ bool WideToUtf8(std::wstring_view text, std::string* out)
 
 bool Utf8ToUtf16(std::string_view text, std::u16string* out)
 {
-  if (!out) {
-    KR_REPORT("Wrong call");
+  if (!PrepareOutput(out, text.size()))
     return false;
-  }
-  out->clear();
-  out->reserve(text.size());
   return DecodeStrict(text, [out](char32_t c) { AppendUtf16(c, out); });
 }
 
 bool Utf16ToUtf8(std::u16string_view text, std::string* out)
 {
-  if (!out) {
-    KR_REPORT("Wrong call");
+  if (!PrepareOutput(out, text.size()))
     return false;
-  }
-  out->clear();
-  out->reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i) {
     char32_t c = text[i];
     if (c >= 0xDC00 && c <= 0xDFFF)
@@ -307,10 +304,8 @@ bool AnsiToUtf8(std::string_view text, std::string* out)
 
 bool Utf8ToAnsi(std::string_view text, std::string* out)
 {
-  if (!out) {
-    KR_REPORT("Wrong call");
+  if (!PrepareOutput(out, text.size()))
     return false;
-  }
   std::wstring wide;
   const bool whole = Utf8ToWide(text, &wide);
   *out = WideToAnsi(wide);

@@ -3,6 +3,7 @@
 #include "nstl/nlist.h"
 #include "nstl/nstring.h"
 #include "nstl/nvector.h"
+#include "tests/nstl/CaptureReports.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -13,13 +14,6 @@
 #include <string>
 
 namespace {
-
-std::string CaptureReports(auto&& action)
-{
-  testing::internal::CaptureStdout();
-  action();
-  return testing::internal::GetCapturedStdout();
-}
 
 TEST(NString, IndexOutsideTheTextIsReportedAndHarmless)
 {

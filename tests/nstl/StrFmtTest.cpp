@@ -1,4 +1,5 @@
 #include "nstl/StrFmt.h"
+#include "tests/nstl/CaptureReports.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -7,13 +8,6 @@
 #include <string>
 
 namespace {
-
-std::string CaptureReports(auto&& action)
-{
-  testing::internal::CaptureStdout();
-  action();
-  return testing::internal::GetCapturedStdout();
-}
 
 TEST(StrFmt, SharedBufferOperations)
 {

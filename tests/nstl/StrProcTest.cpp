@@ -1,4 +1,5 @@
 #include "nstl/StrProc.h"
+#include "tests/nstl/CaptureReports.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -10,13 +11,6 @@
 using testing::ElementsAre;
 
 namespace {
-
-std::string CaptureReports(auto&& action)
-{
-  testing::internal::CaptureStdout();
-  action();
-  return testing::internal::GetCapturedStdout();
-}
 
 TEST(StrProc, Utf8ToWideRoundTripsEveryLength)
 {
