@@ -13,7 +13,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <string_view>
 #include <vector>
 
 namespace torrent {
@@ -50,9 +49,6 @@ public:
   virtual void SaveResumeData() = 0;
   // True once every request of SaveResumeData has been answered (written or failed).
   virtual bool GetFlag() const = 0;
-
-  // Appends a line to "torrents.log".
-  virtual void Log(std::string_view line) = 0;
 };
 
 // Creates a session over `sessionFolder` (where the ".fastresume" files live and where AddTorrent

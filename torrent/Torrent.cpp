@@ -2,6 +2,7 @@
 
 #include "basic/Report.h"
 #include "torrent/TorrentFiles.h"
+#include "torrent/TorrentLog.h"
 #include "torrent/detail/LibraryRecords.h"
 
 #include <libtorrent/alert_types.hpp>
@@ -52,14 +53,13 @@ Torrent::Torrent(Strong<ITorrentSession> session, lt::torrent_handle handle,
       m_wantedSize(PayloadSize(m_info->files())),
       m_fastResumeFile(std::move(fastResumeFile))
 {
+  if (!Try([&] { m_priorities = m_handle.get_file_priorities(); }))
+    m_priorities.assign(size_t(m_info->num_files()), lt::default_priority);
 }
 
 void Torrent::CollectWantedFiles(std::vector<TorrentFileEntry>& list) const
 {
-  std::vector<lt::download_priority_t> priorities;
-  if (!Try([&] { priorities = m_handle.get_file_priorities(); }))
-    return;
-  std::vector<TorrentFileEntry> wanted = WantedEntries(m_info->files(), priorities);
+  std::vector<TorrentFileEntry> wanted = WantedEntries(m_info->files(), m_priorities);
   list.insert(list.end(), wanted.begin(), wanted.end());
 }
 
@@ -68,6 +68,7 @@ uint64_t Torrent::SetWantedFiles(const std::vector<std::string>& names)
   WantedSelection selection = SelectWantedFiles(m_info->files(), names);
   if (!Try([&] { m_handle.prioritize_files(selection.priorities); }))
     KR_REPORT("Can't set the wanted files of %s", m_name.c_str());
+  m_priorities = std::move(selection.priorities);
   m_wantedSize = selection.wantedBytes;
   return m_wantedSize;
 }
@@ -172,7 +173,7 @@ void Torrent::Finish()
   if (GetPeers(peers))
     m_statistics.Record(peers);
   for (const std::string& line : m_statistics.FinishReport(m_name))
-    m_session->Log(line);
+    WriteTorrentLog(line);
   Raise([](ITorrentListener& listener) { listener.OnTorrentFinished(); });
 }
 

@@ -52,12 +52,15 @@ private:
   template <class Call>
   void Raise(Call call);
 
-  Strong<ITorrentSession> m_session;
+  Strong<ITorrentSession> m_session;  // the handle is good only while its library session lives
   lt::torrent_handle m_handle;
   std::shared_ptr<const lt::torrent_info> m_info;
   std::string m_name;
   uint64_t m_wantedSize;
   std::filesystem::path m_fastResumeFile;
+  // The file priorities last set: the library applies them on its disk thread, after its own answers
+  // would still show the old ones.
+  std::vector<lt::download_priority_t> m_priorities;
   std::string m_errorText;
   TorrentStatistics m_statistics;
   std::vector<Weak<ITorrentListener>> m_listeners;

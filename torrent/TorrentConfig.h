@@ -2,7 +2,6 @@
 // The settings a download job hands to its torrent session. The job fills them from the configuration
 // keys and the string table; the session never reads configuration itself.
 
-#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,8 +18,6 @@ struct TorrentConfig {
   // Keeps every byte on this machine (tests): listen on 127.0.0.1 only, no DHT, local service discovery,
   // UPnP or NAT-PMP, and loopback peers are rate-limited like any other peer.
   bool localOnly = false;
-  // Folder of "torrents.log"; empty writes no log.
-  std::filesystem::path logFolder;
 };
 
 // Splits the download-host entry of the string table ("url;url;...") into web seed URLs; blanks around

@@ -1,31 +1,20 @@
 #include "torrent/TorrentLog.h"
 
-#include "basic/Report.h"
+#include "io/Logs.h"
+#include "nstl/StrProc.h"
 
-#include <fstream>
-#include <system_error>
+#include <mutex>
+#include <ostream>
+#include <string>
 
 namespace torrent {
 
-TorrentLog::TorrentLog(std::filesystem::path folder) : m_folder(std::move(folder)) {}
-
-void TorrentLog::Write(std::string_view line) const
+void WriteTorrentLog(std::string_view line)
 {
-  Write(std::vector<std::string>{std::string(line)});
-}
-
-void TorrentLog::Write(const std::vector<std::string>& lines) const
-{
-  if (m_folder.empty())
-    return;
-  std::error_code error;
-  std::filesystem::create_directories(m_folder, error);
-  std::ofstream file(m_folder / "torrents.log", std::ios::app | std::ios::binary);
-  for (const std::string& line : lines)
-    file << line << '\n';
-  file.flush();
-  if (!file)
-    KR_REPORT("Can't write torrents.log in %s", m_folder.c_str());
+  static std::mutex s_lock;
+  std::lock_guard lock(s_lock);
+  if (std::wostream* log = OpenLog(L"torrents.log"))
+    *log << StrProc::AnsiToWide(line) << std::endl;
 }
 
 }  // namespace torrent

@@ -1,26 +1,14 @@
 #pragma once
-// "torrents.log": lines appended to the file in the logs folder. The file is opened for each write, so
-// it is complete whenever the process ends.
+// "torrents.log", the download log in the logs folder of the process (io/Logs.h): each line after the
+// time stamp of the process's logs.
 //
-// Threads: the main thread.
+// Threads: any (the log's stream is shared; each line is one write).
 
-#include <filesystem>
-#include <string>
 #include <string_view>
-#include <vector>
 
 namespace torrent {
 
-class TorrentLog {
-public:
-  // An empty folder writes nothing. The folder is created on the first write.
-  explicit TorrentLog(std::filesystem::path folder);
-
-  void Write(std::string_view line) const;
-  void Write(const std::vector<std::string>& lines) const;
-
-private:
-  std::filesystem::path m_folder;
-};
+// `line` is UTF-8 text without the line end.
+void WriteTorrentLog(std::string_view line);
 
 }  // namespace torrent

@@ -67,8 +67,7 @@ TorrentSession::TorrentSession(std::unique_ptr<lt::session> session, TorrentConf
     : m_session(std::move(session)),
       m_config(std::move(config)),
       m_folder(std::move(folder)),
-      m_uploadLimit(uploadLimit),
-      m_log(m_config.logFolder)
+      m_uploadLimit(uploadLimit)
 {
   m_totals.tick = Tick();
 }

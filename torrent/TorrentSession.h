@@ -4,7 +4,6 @@
 // Threads: see ITorrentSession. m_lock guards the torrent map, the totals and the peer records.
 
 #include "torrent/ITorrentSession.h"
-#include "torrent/TorrentLog.h"
 
 #include <libtorrent/fwd.hpp>
 #include <libtorrent/torrent_handle.hpp>
@@ -38,7 +37,6 @@ public:
   void Resume() override;
   void SaveResumeData() override;
   bool GetFlag() const override { return m_resumeDataSaved; }
-  void Log(std::string_view line) override { m_log.Write(line); }
 
   // For tools and tests.
   lt::session& GetLibrarySession() { return *m_session; }
@@ -54,7 +52,6 @@ private:
   const TorrentConfig m_config;
   const std::filesystem::path m_folder;
   const int m_uploadLimit;
-  const TorrentLog m_log;
 
   mutable std::mutex m_lock;
   std::map<lt::torrent_handle, Weak<Torrent>> m_torrents;
