@@ -63,6 +63,18 @@ StartResult StartProcess(const std::string& program, const std::vector<std::stri
   return result;
 }
 
+std::vector<std::string> SplitArguments(const std::string& text)
+{
+  std::vector<std::string> args;
+  gint count = 0;
+  gchar** parsed = nullptr;
+  if (g_shell_parse_argv(text.c_str(), &count, &parsed, nullptr)) {
+    args.assign(parsed, parsed + count);
+    g_strfreev(parsed);
+  }
+  return args;
+}
+
 std::string ExecutablePath()
 {
   return ReadLink("/proc/self/exe");

@@ -48,6 +48,10 @@ struct StartResult {
 StartResult StartProcess(const std::string& program, const std::vector<std::string>& args,
                          const StartOptions& options = {});
 
+// Splits a command-line text into arguments: blanks separate, quotes group; nothing is expanded or run.
+// Empty when the quoting is unbalanced.
+std::vector<std::string> SplitArguments(const std::string& text);
+
 // The full path of the running executable.
 std::string ExecutablePath();
 // The parent of this process; 0 when there is none.

@@ -1,0 +1,119 @@
+#include "launcher/app/LauncherApp.h"
+
+#include "basic/GlobalRegistrator.h"
+#include "basic/Report.h"
+#include "launcher/app/AppParams.h"
+#include "launcher/app/CommandLineParams.h"
+#include "launcher/app/Handoff.h"
+#include "launcher/app/PathJoin.h"
+#include "launcher/app/Predecessor.h"
+#include "launcher/app/StartupChecks.h"
+#include "launcher/ui/FolderAndArchiveSource.h"
+#include "launcher/ui/HTMLViewer.h"
+#include "launcher/ui/VfsScheme.h"
+#include "platform/MessageBox.h"
+#include "platform/SingleInstance.h"
+#include "resources/PageArchive.h"
+#include "resources/StringIds.h"
+#include "resources/StringTable.h"
+
+#include <algorithm>
+#include <cctype>
+#include <clocale>
+#include <filesystem>
+#include <gtk/gtk.h>
+#include <memory>
+#include <system_error>
+
+namespace {
+
+// The folder the launcher runs from must be named "bin" (in any letter case).
+bool RunsFromBinFolder()
+{
+  std::error_code error;
+  std::string name = std::filesystem::current_path(error).filename().string();
+  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  return name == "bin";
+}
+
+// Where the page archive's files may be overridden on disk by newer copies.
+constexpr char kResourcesRoot[] = "Resources/";
+
+}  // namespace
+
+int LauncherApp::Run(const std::vector<std::string>& args)
+{
+  // Without a display the launcher still runs its checks; messages then go to standard error only.
+  m_hasDisplay = gtk_init_check(nullptr, nullptr);
+  std::setlocale(LC_ALL, "C");
+
+  Strong<AppParams> params(new AppParams);
+  AppParams::Publish(params);
+  params->LoadStartValues();
+  CommandLineParams(*params).Parse(args);
+
+  // PlayDock can be started instead of the launcher once its component exists; until then the start
+  // reports failure and the launcher goes on.
+  if (!params->m_updateMode && !params->m_reinstallMode && !RunsFromBinFolder())
+    return 0;
+
+  WaitForPredecessor(*params);
+
+  std::unique_ptr<platform::InstanceLock> instance = platform::InstanceLock::Take(kInstanceName);
+  if (!instance) {
+    platform::AskInstanceToRaise(kInstanceName);
+    return 0;
+  }
+
+  MountPageArchive();
+  if (RunStartupChecks(*params) && DeleteStalePatchCommand())
+    RunMainWindow();
+  VfsScheme::UnmountResources();
+  return 0;
+}
+
+bool LauncherApp::MountPageArchive()
+{
+  std::string_view archive = Resources::PageArchive();
+  if (archive.empty())
+    KR_REPORT("can't open resources");
+  return VfsScheme::MountResources(Strong<IResourceSource>(new FolderAndArchiveSource(kResourcesRoot, archive)));
+}
+
+bool LauncherApp::DeleteStalePatchCommand()
+{
+  const AppParams& params = *AppParams::Get();
+  std::filesystem::path command = JoinPath(params.m_patchesDir, Resources::LoadString(StringId::PatchingCommandFile));
+  std::error_code error;
+  if (!std::filesystem::exists(std::filesystem::symlink_status(command, error)))
+    return true;
+  if (std::filesystem::remove(command, error) && !error)
+    return true;
+  std::string text = Resources::LoadString(StringId::MessageFileLocked);
+  std::string fullPath = std::filesystem::absolute(command, error).lexically_normal().string();
+  size_t slot = text.find("%s");
+  if (slot != std::string::npos)
+    text.replace(slot, 2, fullPath);
+  platform::ShowErrorMessage(text);
+  return false;
+}
+
+void LauncherApp::RunMainWindow()
+{
+  if (!m_hasDisplay) {
+    KR_REPORT("Can't open the display: no window");
+    return;
+  }
+  const Strong<AppParams>& params = AppParams::Get();
+  std::string handoff;
+  bool pageReady = false;
+  {
+    HTMLViewer viewer(kMainPage, Resources::LoadString(StringId::MainWindowKey), params, &handoff);
+    viewer.DoModal();
+    pageReady = viewer.IsPageReady();
+  }
+  if (!pageReady)
+    platform::ShowErrorMessage(Resources::LoadString(StringId::MessagePageNotReady));
+  if (!handoff.empty())
+    RunHandoff(handoff);
+}

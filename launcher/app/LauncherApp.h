@@ -1,0 +1,29 @@
+#pragma once
+// The launcher process from start to exit: launch parameters and settings, the command line, the bin
+// folder rule, the predecessor wait, the single instance, the page archive, the start-up checks, the stale
+// patch command file, the main window, and the hand-off to the patch tool. Exit code 0 on every path
+// (only the terminate command ends with 1).
+//
+// Main thread only.
+
+#include <string>
+#include <vector>
+
+class LauncherApp {
+public:
+  // The machine-wide name that only one launcher holds.
+  static constexpr char kInstanceName[] = "Global\\Launcher";
+  // The main window's page.
+  static constexpr char kMainPage[] = "vfs://Launcher/res/launcher.htm";
+
+  // `args` are the command-line arguments without the program name. Returns the exit code.
+  int Run(const std::vector<std::string>& args);
+
+private:
+  bool MountPageArchive();
+  // Deletes a stale "patching.cmd"; false (after message 132) when it cannot be deleted.
+  bool DeleteStalePatchCommand();
+  void RunMainWindow();
+
+  bool m_hasDisplay = false;
+};

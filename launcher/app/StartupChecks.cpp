@@ -1,0 +1,64 @@
+#include "launcher/app/StartupChecks.h"
+
+#include "launcher/app/AppParams.h"
+#include "launcher/app/Restart.h"
+#include "launcher/ui/BrowserEngine.h"
+#include "platform/Elevation.h"
+#include "platform/FileSystemChecks.h"
+#include "platform/MessageBox.h"
+#include "resources/StringIds.h"
+#include "resources/StringTable.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+bool CheckLocalDrive(const AppParams& params)
+{
+  if (!platform::IsOnNetworkFileSystem(params.m_modulePath))
+    return true;
+  platform::ShowErrorMessage(Resources::LoadString(StringId::MessageNetworkDrive));
+  return false;
+}
+
+// The rule that stood for "not under Program Files": a user who cannot write the game folder needs
+// administrator rights.
+bool CheckRights(const AppParams& params)
+{
+  if (platform::IsAdministrator() || platform::IsWritableFolder(params.m_gameRoot))
+    return true;
+  if (params.m_uacRestart)
+    platform::ShowErrorMessage(Resources::LoadString(StringId::MessageNeedAdministrator));
+  else
+    RestartElevated(params.m_repairRequested);
+  return false;
+}
+
+bool CheckPathCharacters()
+{
+  std::error_code error;
+  if (std::filesystem::current_path(error).string().find('#') == std::string::npos)
+    return true;
+  platform::ShowErrorMessage(Resources::LoadString(StringId::MessageBadPathCharacter));
+  return false;
+}
+
+bool CheckBrowserEngine()
+{
+  if (BrowserEngine::IsSupported())
+    return true;
+  platform::ShowErrorMessage(Resources::LoadString(StringId::MessageOldBrowser));
+  return false;
+}
+
+}  // namespace
+
+bool RunStartupChecks(const AppParams& params)
+{
+  if (!CheckLocalDrive(params) || !CheckRights(params) || !CheckPathCharacters())
+    return false;
+  // The firewall rule step comes with the firewall component; until then there is none on this system,
+  // and without a component the step leaves the result as it is.
+  return CheckBrowserEngine();
+}

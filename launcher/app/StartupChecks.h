@@ -1,0 +1,12 @@
+#pragma once
+// The checks made before the main window opens, in order; the first three stop at the first failure:
+// network file system (message 149); administrator rights where the game folder is not writable (message
+// 143 in an elevated restart, otherwise an elevated restart); '#' in the working folder (message 159);
+// the web engine's version (message 148; the checks go on); the firewall rule.
+//
+// Main thread only.
+
+class AppParams;
+
+// True when the launcher may go on.
+bool RunStartupChecks(const AppParams& params);
