@@ -115,3 +115,5 @@ private:
 
   T* m_object = nullptr;
 };
+
+static_assert(sizeof(ObjectHolder<CObjectBase>) == sizeof(void*), "a holder is one machine word");
