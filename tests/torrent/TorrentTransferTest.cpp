@@ -1,0 +1,233 @@
+// Transfers between real peers on this machine: two sessions of our own, nginx as a web seed, aria2c as
+// an independent BitTorrent client; fast resume after a stop half-way.
+#include "torrent/Torrent.h"
+
+#include "tests/torrent/TorrentTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <libtorrent/torrent_info.hpp>
+#include <libtorrent/torrent_status.hpp>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
+namespace torrent {
+namespace {
+namespace fs = std::filesystem;
+using namespace test;
+
+constexpr uint64_t kPayload = 1500000 + 700000 + 300000;
+
+class TorrentTransferTest : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    WriteContentFile(m_folder / "www/Game-Patch/data/big.pak", 1500000, 11);
+    WriteContentFile(m_folder / "www/Game-Patch/data/mid.pak", 700000, 12);
+    WriteContentFile(m_folder / "www/Game-Patch/small.bin", 300000, 13);
+    for (const char* folder : {"seed", "leech", "save"})
+      fs::create_directories(m_folder / folder);
+  }
+
+  void MakeTorrent(const TorrentMakeOptions& options = {}) { MakeTorrentFile(Content(), m_torrentFile, options); }
+  fs::path Content() const { return m_folder / "www/Game-Patch"; }
+  fs::path Downloaded(const fs::path& saveFolder, const char* file) const { return saveFolder / "Game-Patch" / file; }
+
+  // A session seeding the content where it was made.
+  void StartSeeder()
+  {
+    m_seeder = CreateLocalSession(m_folder / "seed");
+    ASSERT_TRUE(m_seeder);
+    m_seed = m_seeder->AddTorrent(m_torrentFile, m_folder / "www");
+    ASSERT_TRUE(m_seed);
+    m_seed->SetPaused(false);
+    ASSERT_TRUE(PollUntil({m_seeder.Get()}, [&] { return m_seed->GetState() == 5; }));
+  }
+
+  uint64_t Loaded(ITorrent& torrent)
+  {
+    return uint64_t(dynamic_cast<Torrent&>(torrent).GetHandle().status({}).total_wanted_done);
+  }
+
+  TempFolder m_folder;
+  fs::path m_torrentFile = m_folder / "Game-Patch.torrent";
+  Strong<ITorrentSession> m_seeder;
+  Strong<ITorrent> m_seed;
+};
+
+TEST_F(TorrentTransferTest, DownloadsFromAnotherSessionAndLogsThePeer)
+{
+  MakeTorrent();
+  StartSeeder();
+  Strong<ITorrentSession> leecher = CreateLocalSession(m_folder / "leech");
+  Strong<ITorrent> torrent = leecher->AddTorrent(m_torrentFile);
+  ASSERT_TRUE(torrent);
+  auto recorder = MakeStrong<EventRecorder>();
+  torrent->Subscribe(recorder);
+  torrent->SetDownloadLimitKB(-1);
+  ConnectToLocalPeer(*torrent, ListenPort(*m_seeder));
+
+  // The window timer's reads of the snapshot run on another thread here, against the refreshes.
+  std::atomic<bool> reading{true};
+  std::atomic<uint64_t> mostLoaded{0};
+  std::thread reader([&] {
+    while (reading) {
+      SessionTotals totals;
+      leecher->GetTotals(totals);
+      mostLoaded = std::max<uint64_t>(mostLoaded, totals.loaded);
+      std::vector<PeerRecord> peers;
+      leecher->GetPeers(peers);
+    }
+  });
+  bool sawSeeder = false;
+  bool finished = PollUntil({m_seeder.Get(), leecher.Get()}, [&] {
+    std::vector<PeerRecord> peers;
+    if (leecher->GetPeers(peers))
+      sawSeeder |= peers[0].address == "127.0.0.1" && !peers[0].webSeed;
+    return recorder->finished > 0;
+  });
+  reading = false;
+  reader.join();
+  ASSERT_TRUE(finished);
+
+  for (const char* file : {"data/big.pak", "data/mid.pak", "small.bin"})
+    EXPECT_TRUE(SameFileContents(Content() / file, Downloaded(m_folder / "leech", file))) << file;
+  EXPECT_TRUE(recorder->errors.empty());
+  EXPECT_TRUE(std::count(recorder->states.begin(), recorder->states.end(), 3)) << "reported downloading";
+  EXPECT_TRUE(sawSeeder);
+  EXPECT_LE(mostLoaded.load(), kPayload);
+
+  SessionTotals totals;
+  ASSERT_TRUE(PollUntil({leecher.Get()}, [&] { return leecher->GetTotals(totals) && totals.loaded == kPayload; }))
+      << "loaded " << totals.loaded;
+  TorrentProgress progress;
+  ASSERT_TRUE(torrent->GetProgress(progress));
+  EXPECT_EQ(progress.percent, 100u);
+  EXPECT_GE(progress.downloaded, kPayload);
+
+  std::vector<std::string> log = TorrentLogLines();
+  bool peerLine = std::any_of(log.begin(), log.end(), [](const std::string& line) {
+    return line.rfind(": ip: 127.0.0.1, id:", 0) == 0 && line.find(", dl: 0,") == std::string::npos;
+  });
+  EXPECT_TRUE(peerLine) << "the seeder and what came from it";
+}
+
+TEST_F(TorrentTransferTest, DownloadsTheWantedFilesFromAWebSeed)
+{
+  MakeTorrent();
+  NginxServer nginx(m_folder / "www");
+  ASSERT_TRUE(nginx.IsReady());
+  Strong<ITorrentSession> session = CreateLocalSession(m_folder / "leech", {nginx.Url()});
+  Strong<ITorrent> torrent = session->AddTorrent(m_torrentFile, m_folder / "save");
+  ASSERT_TRUE(torrent);
+  EXPECT_EQ(torrent->SetWantedFiles({"data/big.pak", "small.bin"}), 1800000u);
+  auto recorder = MakeStrong<EventRecorder>();
+  torrent->Subscribe(recorder);
+  torrent->SetPaused(false);
+  ASSERT_TRUE(PollUntil({session.Get()}, [&] { return recorder->finished > 0; }));
+
+  EXPECT_TRUE(SameFileContents(Content() / "data/big.pak", Downloaded(m_folder / "save", "data/big.pak")));
+  EXPECT_TRUE(SameFileContents(Content() / "small.bin", Downloaded(m_folder / "save", "small.bin")));
+  EXPECT_FALSE(SameFileContents(Content() / "data/mid.pak", Downloaded(m_folder / "save", "data/mid.pak")));
+  TorrentProgress progress;
+  ASSERT_TRUE(torrent->GetProgress(progress));
+  EXPECT_EQ(progress.percent, 100u);
+  EXPECT_TRUE(recorder->errors.empty());
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(m_folder / "save"))
+    EXPECT_EQ(entry.path().string().find(".pad"), std::string::npos) << entry.path();
+}
+
+TEST_F(TorrentTransferTest, ExchangesAV1TorrentWithAria2)
+{
+  TorrentMakeOptions v1;
+  v1.v1Only = true;
+  MakeTorrent(v1);
+  const std::vector<std::string> aria2 = {"aria2c", "--enable-dht=false", "--enable-dht6=false",
+                                          "--bt-enable-lpd=false", "--enable-peer-exchange=false",
+                                          "--console-log-level=error", "--summary-interval=0",
+                                          "--bt-stop-timeout=60"};
+  auto withArgs = [&](std::vector<std::string> extra) {
+    std::vector<std::string> argv = aria2;
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    return argv;
+  };
+
+  // aria2c seeds the content; our session downloads it.
+  {
+    const uint16_t port = FreeLocalPort();
+    ChildProcess seeder(withArgs({"--listen-port=" + std::to_string(port), "--check-integrity=true",
+                                  "--seed-ratio=0.0", "--dir=" + (m_folder / "www").string(),
+                                  m_torrentFile.string()}));
+    ASSERT_TRUE(WaitForListener(port));
+    Strong<ITorrentSession> session = CreateLocalSession(m_folder / "leech");
+    Strong<ITorrent> torrent = session->AddTorrent(m_torrentFile);
+    auto recorder = MakeStrong<EventRecorder>();
+    torrent->Subscribe(recorder);
+    torrent->SetPaused(false);
+    ConnectToLocalPeer(*torrent, port);
+    ASSERT_TRUE(PollUntil({session.Get()}, [&] { return recorder->finished > 0; }));
+    EXPECT_TRUE(SameFileContents(Content() / "data/big.pak", Downloaded(m_folder / "leech", "data/big.pak")));
+  }
+
+  // Our session seeds; aria2c downloads from it and ends once it has everything.
+  StartSeeder();
+  const uint16_t port = FreeLocalPort();
+  ChildProcess leecher(withArgs({"--listen-port=" + std::to_string(port), "--seed-time=0",
+                                 "--dir=" + (m_folder / "save").string(), m_torrentFile.string()}));
+  ASSERT_TRUE(WaitForListener(port));
+  ConnectToLocalPeer(*m_seed, port);
+  ASSERT_TRUE(PollUntil({m_seeder.Get()}, [&] {
+    return SameFileContents(Content() / "small.bin", Downloaded(m_folder / "save", "small.bin")) &&
+           SameFileContents(Content() / "data/big.pak", Downloaded(m_folder / "save", "data/big.pak")) &&
+           SameFileContents(Content() / "data/mid.pak", Downloaded(m_folder / "save", "data/mid.pak"));
+  }));
+}
+
+TEST_F(TorrentTransferTest, ResumesWithoutCheckingOrFetchingFinishedPieces)
+{
+  MakeTorrent();
+  StartSeeder();
+  uint64_t loadedAtStop = 0;
+  {
+    Strong<ITorrentSession> leecher = CreateLocalSession(m_folder / "leech");
+    Strong<ITorrent> torrent = leecher->AddTorrent(m_torrentFile);
+    torrent->SetDownloadLimitKB(256);
+    EXPECT_DOUBLE_EQ(torrent->GetDownloadLimitKB(), 256);
+    ConnectToLocalPeer(*torrent, ListenPort(*m_seeder));
+    ASSERT_TRUE(PollUntil({m_seeder.Get(), leecher.Get()}, [&] { return Loaded(*torrent) >= kPayload / 4; }));
+    ASSERT_LT(Loaded(*torrent), kPayload) << "the limit held on loopback";
+
+    // A limit of 0 pauses: nothing more arrives.
+    torrent->SetDownloadLimitKB(0);
+    ASSERT_TRUE(PollUntil({m_seeder.Get(), leecher.Get()}, [&] { return torrent->IsPaused(); }));
+    const uint64_t paused = Loaded(*torrent);
+    PollUntil({m_seeder.Get(), leecher.Get()}, [] { return false; }, 1000);
+    EXPECT_EQ(Loaded(*torrent), paused);
+
+    leecher->SaveResumeData();
+    ASSERT_TRUE(PollUntil({leecher.Get()}, [&] { return leecher->GetFlag(); }));
+    loadedAtStop = Loaded(*torrent);
+  }
+  ASSERT_TRUE(fs::exists(m_folder / "leech/Game-Patch.torrent.fastresume"));
+
+  Strong<ITorrentSession> leecher = CreateLocalSession(m_folder / "leech");
+  Strong<ITorrent> torrent = leecher->AddTorrent(m_torrentFile);
+  auto recorder = MakeStrong<EventRecorder>();
+  torrent->Subscribe(recorder);
+  torrent->SetDownloadLimitKB(-1);
+  EXPECT_EQ(Loaded(*torrent), loadedAtStop) << "known at once from the resume data";
+  ConnectToLocalPeer(*torrent, ListenPort(*m_seeder));
+  ASSERT_TRUE(PollUntil({m_seeder.Get(), leecher.Get()}, [&] { return recorder->finished > 0; }));
+
+  EXPECT_EQ(std::count(recorder->states.begin(), recorder->states.end(), 1), 0) << "no file check";
+  TorrentProgress progress;
+  ASSERT_TRUE(torrent->GetProgress(progress));
+  const int pieceSize = dynamic_cast<Torrent&>(*torrent).GetHandle().torrent_file()->piece_length();
+  EXPECT_LE(progress.downloaded, kPayload - loadedAtStop + uint64_t(pieceSize)) << "refetched finished pieces";
+  for (const char* file : {"data/big.pak", "data/mid.pak", "small.bin"})
+    EXPECT_TRUE(SameFileContents(Content() / file, Downloaded(m_folder / "leech", file))) << file;
+}
+
+}  // namespace
+}  // namespace torrent
