@@ -93,7 +93,7 @@ HttpResponseHead::Progress HttpResponseHead::Feed(std::string_view bytes)
     m_outcome = ReadStatusLine();
   if (m_part == Part::Headers && m_outcome == Progress::NeedMore)
     m_outcome = ReadHeaders();
-  if (m_outcome == Progress::NeedMore && m_received.size() > kMaxSize)
+  if (m_outcome == Progress::NeedMore && m_statusLineSize + m_received.size() > kMaxSize)
     m_outcome = Progress::TooLarge;
   return m_outcome;
 }
@@ -108,10 +108,13 @@ HttpResponseHead::Progress HttpResponseHead::ReadStatusLine()
   size_t lineEnd = m_received.find(kLineEnd);
   if (lineEnd == std::string::npos)
     return Progress::NeedMore;
+  m_statusLineSize = lineEnd + kLineEnd.size();
+  if (m_statusLineSize > kMaxSize)
+    return Progress::TooLarge;
   m_httpError = StatusLineError(std::string_view(m_received).substr(0, lineEnd));
   if (m_httpError != 0)
     return Progress::Rejected;
-  m_received.erase(0, lineEnd + kLineEnd.size());
+  m_received.erase(0, m_statusLineSize);
   m_part = Part::Headers;
   return Progress::NeedMore;
 }
@@ -121,6 +124,8 @@ HttpResponseHead::Progress HttpResponseHead::ReadHeaders()
   size_t blockEnd = HeaderBlockEnd(m_received);
   if (blockEnd == std::string::npos)
     return Progress::NeedMore;
+  if (m_statusLineSize + blockEnd > kMaxSize)
+    return Progress::TooLarge;
   m_contentLength = FindContentLength(std::string_view(m_received).substr(0, blockEnd));
   m_received.erase(0, blockEnd);
   return Progress::Complete;

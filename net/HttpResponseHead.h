@@ -11,8 +11,8 @@
 
 class HttpResponseHead {
 public:
-  // Status line and header block together may take this many bytes; a server sending more is not answering
-  // a file request.
+  // Status line and header block together may take this many bytes, however they arrive; a server sending
+  // more is not answering a file request.
   static constexpr size_t kMaxSize = 64 * 1024;
 
   enum class Progress {
@@ -48,6 +48,7 @@ private:
 
   Part m_part = Part::StatusLine;
   Progress m_outcome = Progress::NeedMore;
+  size_t m_statusLineSize = 0;  // with its CR LF, once read
   std::string m_received;
   int m_httpError = 0;
   std::optional<uint64_t> m_contentLength;
