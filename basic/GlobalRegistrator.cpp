@@ -4,7 +4,6 @@
 #include "nstl/StrProc.h"
 
 #include <algorithm>
-#include <cstdint>
 
 namespace {
 
@@ -42,14 +41,6 @@ GlobalRegistrator::~GlobalRegistrator()
   if (!m_vars.empty())
     Diagnose(34, "not all global vars were unregistered");
   g_registryDestroyed = true;
-}
-
-size_t GlobalRegistrator::NameHash::operator()(const std::string& name) const
-{
-  uint32_t hash = 0;
-  for (char c : name)
-    hash = static_cast<uint32_t>(static_cast<int8_t>(c)) + 5 * hash;
-  return hash;
 }
 
 // --- Variables -------------------------------------------------------------------------------------------
@@ -189,9 +180,11 @@ void GlobalRegistrator::SetValue(const std::string& name, const GlobalValue& val
 void GlobalRegistrator::Propagate(const std::string& name, const GlobalValue& value, const GlobalVar* source)
 {
   // The callback may define, bind or change variables: work on copies, not on the table's entry.
-  const VarEntry& entry = m_vars.at(name);
-  const std::vector<GlobalVar*> bound = entry.bound;
-  const GlobalVar::Callback callback = entry.callback;
+  const auto it = m_vars.find(name);
+  if (it == m_vars.end())
+    return;
+  const std::vector<GlobalVar*> bound = it->second.bound;
+  const GlobalVar::Callback callback = it->second.callback;
   const GlobalValue copy = value;
   for (GlobalVar* var : bound) {
     if (var != source)

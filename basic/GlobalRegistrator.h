@@ -12,11 +12,9 @@
 #include "basic/GlobalCommand.h"
 #include "basic/GlobalValue.h"
 #include "basic/GlobalVar.h"
+#include "nstl/hash_map.h"
 
-#include <cstddef>
-#include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 class GlobalRegistrator {
@@ -72,11 +70,6 @@ public:
 private:
   GlobalRegistrator() = default;
 
-  // Names hash as the settings files have always hashed them: h = c + 5h over the signed bytes.
-  struct NameHash {
-    size_t operator()(const std::string& name) const;
-  };
-
   struct VarEntry {
     GlobalVar* definer = nullptr;
     const StorageGroup* group = nullptr;
@@ -99,8 +92,9 @@ private:
   // Copies `value` into every bound object except `source`, then runs the callback.
   void Propagate(const std::string& name, const GlobalValue& value, const GlobalVar* source);
 
-  std::unordered_map<std::string, VarEntry, NameHash> m_vars;
-  std::unordered_map<std::string, CommandEntry, NameHash> m_commands;
-  std::unordered_map<std::string, std::string, NameHash> m_aliases;
+  // Keyed by name (compared exactly, hashed with nstl::NameHash).
+  nstl::hash_map<std::string, VarEntry> m_vars;
+  nstl::hash_map<std::string, CommandEntry> m_commands;
+  nstl::hash_map<std::string, std::string> m_aliases;
   bool m_firstChangeSeen = false;
 };
