@@ -2,6 +2,7 @@
 
 #include "basic/GlobalRegistrator.h"
 #include "launcher/app/AppParams.h"
+#include "launcher/app/Restart.h"
 #include "launcher/states/CommandCodes.h"
 #include "launcher/states/FlowSettings.h"
 #include "launcher/ui/IHtmlScript.h"
@@ -66,6 +67,10 @@ bool MainState::HandleOwnCommand(int32_t code, const std::string& param)
     return SetLocaleData(param);
   case CommandCode::LauncherReserveDownloadChannel:
     return SetReserveChannel(param);
+  case CommandCode::RunNewLauncher:
+    RestartInstalled();
+    m_window->Close(IMainWindow::Result::Cancel);
+    return true;
   case CommandCode::OpenFirewallSettings:
     return OpenFirewallSettings();
   case CommandCode::SkipSysPD:
@@ -76,6 +81,8 @@ bool MainState::HandleOwnCommand(int32_t code, const std::string& param)
   case CommandCode::FrameLoad:
     m_window->GetScript().PostEvent("Launcher.OnFrameLoad", {param});
     return false;
+  case CommandCode::SaveLogin:
+    return SaveLogin(param);
   default:
     return false;
   }
@@ -116,5 +123,13 @@ bool MainState::RunKRdiag()
     return false;
   }
   m_window->Minimize();
+  return true;
+}
+
+bool MainState::SaveLogin(const std::string& login)
+{
+  m_params->m_launcherLogin = login;
+  m_params->SaveUserSettings();
+  m_window->GetScript().PostEvent("Launcher.SetLogin", {login});
   return true;
 }
