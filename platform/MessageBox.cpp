@@ -1,5 +1,7 @@
 #include "platform/MessageBox.h"
 
+#include "platform/Display.h"
+
 #include <cstdio>
 #include <gtk/gtk.h>
 
@@ -9,7 +11,7 @@ void ShowErrorMessage(const std::string& text)
 {
   std::fprintf(stderr, "Launcher.exe: %s\n", text.c_str());
   std::fflush(stderr);
-  if (!gtk_init_check(nullptr, nullptr))
+  if (!OpenDisplay())
     return;
   GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_OK, "%s",
                                              text.c_str());

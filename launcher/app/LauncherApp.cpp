@@ -11,6 +11,7 @@
 #include "launcher/ui/FolderAndArchiveSource.h"
 #include "launcher/ui/HTMLViewer.h"
 #include "launcher/ui/VfsScheme.h"
+#include "platform/Display.h"
 #include "platform/MessageBox.h"
 #include "platform/SingleInstance.h"
 #include "resources/PageArchive.h"
@@ -21,7 +22,6 @@
 #include <cctype>
 #include <clocale>
 #include <filesystem>
-#include <gtk/gtk.h>
 #include <memory>
 #include <system_error>
 
@@ -44,7 +44,7 @@ constexpr char kResourcesRoot[] = "Resources/";
 int LauncherApp::Run(const std::vector<std::string>& args)
 {
   // Without a display the launcher still runs its checks; messages then go to standard error only.
-  m_hasDisplay = gtk_init_check(nullptr, nullptr);
+  m_hasDisplay = platform::OpenDisplay();
   std::setlocale(LC_ALL, "C");
 
   Strong<AppParams> params(new AppParams);
@@ -65,7 +65,9 @@ int LauncherApp::Run(const std::vector<std::string>& args)
     return 0;
   }
 
-  MountPageArchive();
+  // The web engine needs the display even to register its scheme.
+  if (m_hasDisplay)
+    MountPageArchive();
   if (RunStartupChecks(*params) && DeleteStalePatchCommand())
     RunMainWindow();
   VfsScheme::UnmountResources();

@@ -2,6 +2,7 @@
 
 #include "launcher/ui/FolderAndArchiveSource.h"
 #include "launcher/ui/VfsScheme.h"
+#include "platform/Display.h"
 #include "platform/MainLoop.h"
 #include "resources/PageArchive.h"
 
@@ -35,7 +36,7 @@ public:
     }
     if (!getenv("DISPLAY") || !*getenv("DISPLAY"))
       StartXvfb();
-    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display";
+    ASSERT_TRUE(platform::OpenDisplay()) << "no display";
     VfsScheme::MountResources(
         Strong<IResourceSource>(new FolderAndArchiveSource(g_scratch + "/Resources/", Resources::PageArchive())));
   }

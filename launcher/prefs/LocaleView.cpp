@@ -1,0 +1,6 @@
+#include "launcher/prefs/LocaleView.h"
+
+void LocaleView::ReportLocale(const std::string& code)
+{
+  PostEvent("Locale.OnLoad", {code});
+}

@@ -1,0 +1,13 @@
+#include "platform/Display.h"
+
+#include <gtk/gtk.h>
+
+namespace platform {
+
+bool OpenDisplay()
+{
+  static const bool opened = gtk_init_check(nullptr, nullptr);
+  return opened;
+}
+
+}  // namespace platform

@@ -1,0 +1,167 @@
+// Launcher.exe as a process, started in a small game folder made by each test.
+
+#include "UiEnvironment.h"
+#include "launcher/app/AppParams.h"
+#include "launcher/app/LauncherApp.h"
+#include "launcher/ui/HTMLViewer.h"
+#include "platform/MainLoop.h"
+#include "platform/SingleInstance.h"
+#include "resources/StringIds.h"
+#include "resources/StringTable.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& path)
+{
+  std::ifstream file(path);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// A game folder: <root>/<launcherFolder>/Launcher.exe, Profiles/, Personal/.
+class LauncherProcessTest : public testing::Test {
+protected:
+  void SetUp() override
+  {
+    m_root = fs::path(UiTest::ScratchFolder()) /
+             (std::string("game-") + testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(m_root / "Profiles");
+    fs::create_directories(m_root / "Personal");
+  }
+  void TearDown() override
+  {
+    if (m_pid > 0) {
+      kill(m_pid, SIGKILL);
+      waitpid(m_pid, nullptr, 0);
+    }
+  }
+
+  fs::path InstallLauncher(const std::string& folder)
+  {
+    fs::create_directories(m_root / folder);
+    fs::path exe = m_root / folder / "Launcher.exe";
+    fs::copy_file(KR_LAUNCHER_EXE, exe, fs::copy_options::overwrite_existing);
+    return exe;
+  }
+
+  // Starts the launcher with its output going to files of the game folder.
+  void Start(const fs::path& exe, bool withDisplay)
+  {
+    m_pid = fork();
+    if (m_pid == 0) {
+      int out = open((m_root / "stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      int err = open((m_root / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(out, STDOUT_FILENO);
+      dup2(err, STDERR_FILENO);
+      if (!withDisplay)
+        unsetenv("DISPLAY");
+      execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+
+  // The exit code once the launcher ended (the main loop runs meanwhile); none when it still runs.
+  std::optional<int> WaitForExit(unsigned timeoutMs = 20000)
+  {
+    int status = 0;
+    bool ended = false;
+    UiTest::RunUntil([&] { return ended = ended || waitpid(m_pid, &status, WNOHANG) == m_pid; }, timeoutMs);
+    if (!ended)
+      return std::nullopt;
+    m_pid = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+  std::string Stdout() { return ReadFile(m_root / "stdout.txt"); }
+  std::string Stderr() { return ReadFile(m_root / "stderr.txt"); }
+
+  fs::path m_root;
+  pid_t m_pid = -1;
+};
+
+TEST_F(LauncherProcessTest, OutsideABinFolderExitsWithoutWindowOrMessage)
+{
+  fs::path exe = InstallLauncher("launcher");
+  Start(exe, true);
+  EXPECT_EQ(WaitForExit(), 0);
+  EXPECT_EQ(Stdout(), "");
+  EXPECT_EQ(Stderr(), "");
+}
+
+TEST_F(LauncherProcessTest, SecondLauncherRaisesTheFirstAndExits)
+{
+  std::unique_ptr<platform::InstanceLock> lock = platform::InstanceLock::Take(LauncherApp::kInstanceName);
+  ASSERT_TRUE(lock) << "another launcher runs on this machine";
+  std::string handoff;
+  HTMLViewer first("vfs://Launcher/res/launcher.htm", "", MakeStrong<AppParams>(), &handoff);
+  ASSERT_TRUE(first.Create());
+  ASSERT_TRUE(UiTest::RunUntil([&] { return first.IsPageReady(); }));
+  gtk_widget_hide(GTK_WIDGET(first.GetGtkWindow()));
+  ASSERT_FALSE(gtk_widget_get_visible(GTK_WIDGET(first.GetGtkWindow())));
+
+  Start(InstallLauncher("bin"), true);
+  EXPECT_EQ(WaitForExit(), 0);
+  EXPECT_TRUE(UiTest::RunUntil([&] { return gtk_widget_get_visible(GTK_WIDGET(first.GetGtkWindow())); }, 2000));
+}
+
+TEST_F(LauncherProcessTest, PageThatNeverConfirmsReadinessLeadsToMessage151)
+{
+  fs::path exe = InstallLauncher("bin");
+  // A newer file on disk under Resources/ replaces the page of the built-in archive.
+  fs::create_directories(m_root / "bin/Resources/Launcher/res");
+  std::ofstream(m_root / "bin/Resources/Launcher/res/launcher.htm") << "<html><body>no handshake</body></html>";
+  Start(exe, true);
+
+  std::string message = "Launcher.exe: " + Resources::LoadString(StringId::MessagePageNotReady) + "\n";
+  ASSERT_TRUE(UiTest::RunUntil([&] { return Stderr().find(message) != std::string::npos; }, 30000)) << Stderr();
+  // The message box waits for the user.
+  EXPECT_FALSE(WaitForExit(300));
+  ASSERT_EQ(std::system("xdotool search --sync --onlyvisible --name '^Launcher.exe$' windowfocus --sync key Return"), 0);
+  EXPECT_EQ(WaitForExit(), 0);
+}
+
+TEST_F(LauncherProcessTest, PatchCommandThatCannotBeDeletedLeadsToMessage132)
+{
+  fs::path exe = InstallLauncher("bin");
+  // A folder with contents stands for a locked file: it cannot be deleted, not even by root.
+  fs::path command = m_root / "Patches" / "patching.cmd";
+  fs::create_directories(command);
+  std::ofstream(command / "inside") << "x";
+  Start(exe, false);
+
+  EXPECT_EQ(WaitForExit(), 0);
+  std::string message = Resources::LoadString(StringId::MessageFileLocked);
+  message.replace(message.find("%s"), 2, fs::canonical(command).string());
+  EXPECT_EQ(Stderr(), "Launcher.exe: " + message + "\n");
+  EXPECT_TRUE(fs::exists(command / "inside"));
+}
+
+TEST_F(LauncherProcessTest, StalePatchCommandIsDeleted)
+{
+  fs::path exe = InstallLauncher("bin");
+  fs::path command = m_root / "Patches" / "patching.cmd";
+  fs::create_directories(command.parent_path());
+  std::ofstream(command) << "stale";
+  Start(exe, false);
+
+  EXPECT_EQ(WaitForExit(), 0);
+  EXPECT_FALSE(fs::exists(command));
+  EXPECT_EQ(Stderr().find("Launcher.exe:"), std::string::npos) << Stderr();
+}
+
+}  // namespace
