@@ -135,7 +135,7 @@ ChildProcess::~ChildProcess()
 {
   if (m_pid <= 0)
     return;
-  ::kill(m_pid, SIGTERM);
+  ::kill(m_pid, SIGKILL);
   int status = 0;
   ::waitpid(m_pid, &status, 0);
 }

@@ -29,7 +29,7 @@ void MakeTorrentFile(const std::filesystem::path& content, const std::filesystem
 // A session that keeps to 127.0.0.1, on a port the system chooses.
 TorrentConfig LocalConfig(std::vector<std::string> webSeeds = {});
 Strong<ITorrentSession> CreateLocalSession(const std::filesystem::path& folder, std::vector<std::string> webSeeds = {},
-                                           int uploadLimit = 1048576);
+                                           int uploadLimit = 0);
 uint16_t ListenPort(ITorrentSession& session);
 // Connects the torrent to a peer on 127.0.0.1 (local-only sessions discover no peers themselves).
 void ConnectToLocalPeer(ITorrent& torrent, uint16_t port);
@@ -59,7 +59,7 @@ public:
   std::vector<TorrentError> errors;
 };
 
-// A child process, killed and reaped when the object goes.
+// A child process, killed and reaped when the object goes (nothing of its state is kept).
 class ChildProcess {
 public:
   explicit ChildProcess(const std::vector<std::string>& argv);

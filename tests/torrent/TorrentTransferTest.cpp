@@ -65,7 +65,8 @@ TEST_F(TorrentTransferTest, DownloadsFromAnotherSessionAndLogsThePeer)
   ASSERT_TRUE(torrent);
   auto recorder = MakeStrong<EventRecorder>();
   torrent->Subscribe(recorder);
-  torrent->SetDownloadLimitKB(-1);
+  // Slow enough for the once-a-second refresh to see the seeder, as it would on a real line.
+  torrent->SetDownloadLimitKB(1024);
   ConnectToLocalPeer(*torrent, ListenPort(*m_seeder));
 
   // The window timer's reads of the snapshot run on another thread here, against the refreshes.
