@@ -129,6 +129,23 @@ TEST_F(MainWindowTest, HostileArgumentsArriveIntactAndAreNotRunAsScript)
   EXPECT_EQ(Page("typeof window.krInjected"), R"("undefined")");
 }
 
+TEST_F(MainWindowTest, VfsServesArchiveFilesAndFailsForMissingOnes)
+{
+  OpenAndWaitUntilReady();
+  // Status and length of a synchronous request from the page, or the error it raised.
+  auto request = [&](const std::string& address) {
+    return Page("(function () { try { var r = new XMLHttpRequest(); r.open('GET', '" + address +
+                "', false); r.send(); return r.status + ':' + r.responseText.length; }"
+                " catch (e) { return 'error'; } })()");
+  };
+  std::string script = request("vfs://HTMLResources/js/app.js");
+  EXPECT_NE(script, R"("error")");
+  EXPECT_NE(script, R"("0:0")");
+  EXPECT_EQ(request("vfs://HTMLResources/js/app.js"), script) << "a repeated request serves the whole file";
+  EXPECT_EQ(request("vfs://Launcher/res/missing.js"), R"("error")");
+  EXPECT_EQ(request("vfs://Launcher/res/%2e%2e/%2e%2e/%2e%2e/etc/passwd"), R"("error")");
+}
+
 TEST_F(MainWindowTest, ReloadKeysDoNothingAndAltF4Exits)
 {
   OpenAndWaitUntilReady();
