@@ -3,6 +3,9 @@
 #include "basic/GlobalRegistrator.h"
 #include "launcher/app/AppParams.h"
 #include "launcher/app/Restart.h"
+#include "launcher/override/GlobalOverrideState.h"
+#include "launcher/prefs/LocaleState.h"
+#include "launcher/prefs/PrefsState.h"
 #include "launcher/states/CommandCodes.h"
 #include "launcher/states/FlowSettings.h"
 #include "launcher/ui/IHtmlScript.h"
@@ -63,8 +66,26 @@ bool MainState::HandleOwnCommand(int32_t code, const std::string& param)
   case CommandCode::AppBreak:
     SetSlot(FlowSlot, nullptr);
     return true;
+  case CommandCode::LocaleLoad: {
+    Strong<LocaleState> locale = LocaleState::Create(m_window);
+    SetSlot(LocaleSlot, locale);
+    return locale->Load();
+  }
   case CommandCode::LocaleSetData:
     return SetLocaleData(param);
+  case CommandCode::PrefsLoad: {
+    Strong<PrefsState> prefs = PrefsState::Create(m_window);
+    SetSlot(PrefsSlot, prefs);
+    return prefs->Load(param);
+  }
+  case CommandCode::OverrideProcess: {
+    if (m_params->m_launcherCfgPath.empty())
+      return false;
+    SetSlot(FlowSlot, nullptr);
+    Strong<GOverride::GlobalOverrideState> globalOverride = GOverride::GlobalOverrideState::Create(m_window, *m_params);
+    SetSlot(FlowSlot, globalOverride);
+    return globalOverride->Start();
+  }
   case CommandCode::LauncherReserveDownloadChannel:
     return SetReserveChannel(param);
   case CommandCode::RunNewLauncher:
