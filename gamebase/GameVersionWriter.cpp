@@ -3,9 +3,11 @@
 #include "gamebase/QuickHash.h"
 #include "io/FileReaders.h"
 
-#include <algorithm>
 #include <cstdint>
+#include <filesystem>
+#include <map>
 #include <memory>
+#include <system_error>
 
 #include <zlib.h>
 
@@ -158,6 +160,48 @@ Strong<Content4> DescribeFile4(const std::string& path, const std::string& name)
   }
   record->m_crc = uint32_t(crc);
   return record;
+}
+
+bool DescribeTree(const std::string& root, int32_t format, const PathFilter& include,
+                  std::vector<Strong<GameFolder>>& folders, std::string& error)
+{
+  namespace fs = std::filesystem;
+  // Folder name -> file names, both sorted by their bytes.
+  std::map<std::string, std::map<std::string, std::string>> tree;
+  std::error_code code;
+  for (fs::recursive_directory_iterator it(root, code), end; !code && it != end; it.increment(code)) {
+    if (!it->is_regular_file(code))
+      continue;
+    const std::string relative = it->path().lexically_relative(root).generic_string();
+    if (include && !include(relative))
+      continue;
+    const size_t slash = relative.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : relative.substr(0, slash + 1);
+    tree[folder][relative.substr(folder.size())] = it->path().string();
+  }
+  if (code) {
+    error = "cannot list '" + root + "': " + code.message();
+    return false;
+  }
+  folders.clear();
+  for (const auto& [folderName, files] : tree) {
+    Strong<GameFolder> folder = MakeStrong<GameFolder>();
+    folder->m_name = folderName;
+    for (const auto& [fileName, path] : files) {
+      Strong<Content> record;
+      if (format == 4)
+        record = DescribeFile4(path, fileName);
+      else
+        record = DescribeFile5(path, fileName);
+      if (!record) {
+        error = "cannot read '" + path + "' (or it is 4 GiB or larger)";
+        return false;
+      }
+      folder->m_contents.push_back(std::move(record));
+    }
+    folders.push_back(std::move(folder));
+  }
+  return true;
 }
 
 }  // namespace Game

@@ -9,6 +9,7 @@
 #include "gamebase/GameVersion.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,5 +32,13 @@ std::vector<uint8_t> MakeGameVersion4(const std::string& version, const std::vec
 // compute it.
 Strong<Content5> DescribeFile5(const std::string& path, const std::string& name);
 Strong<Content4> DescribeFile4(const std::string& path, const std::string& name);
+
+// The folders of the tree under `root` (which ends with a separator) with a record for every regular file
+// that `include` accepts (given the root-relative path): folders in name order with names relative to the
+// root ending in '/' (the root itself is ""), files in name order, folders without files left out.
+// False with `error` set when a file cannot be read or a folder cannot be listed.
+using PathFilter = std::function<bool(const std::string& relativePath)>;
+bool DescribeTree(const std::string& root, int32_t format, const PathFilter& include,
+                  std::vector<Strong<GameFolder>>& folders, std::string& error);
 
 }  // namespace Game
