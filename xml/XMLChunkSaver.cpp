@@ -333,32 +333,32 @@ bool CXMLChunkSaver::BoolChunk(const char* name, bool& value, int index)
       [&] { return std::string(value ? "true" : "false"); });
 }
 
-bool CXMLChunkSaver::FloatChunk(const char* name, float& value, int index)
+template <class Number>
+bool CXMLChunkSaver::NumberChunk(const char* name, Number& value, int index)
 {
   return ValueChunk(
       name, index, [&](const std::string& text) { return ParseNumber(text, value); },
       [&] { return FormatNumber(value); });
+}
+
+bool CXMLChunkSaver::FloatChunk(const char* name, float& value, int index)
+{
+  return NumberChunk(name, value, index);
 }
 
 bool CXMLChunkSaver::DoubleChunk(const char* name, double& value, int index)
 {
-  return ValueChunk(
-      name, index, [&](const std::string& text) { return ParseNumber(text, value); },
-      [&] { return FormatNumber(value); });
+  return NumberChunk(name, value, index);
 }
 
 bool CXMLChunkSaver::Int64Chunk(const char* name, int64_t& value, int index)
 {
-  return ValueChunk(
-      name, index, [&](const std::string& text) { return ParseNumber(text, value); },
-      [&] { return FormatNumber(value); });
+  return NumberChunk(name, value, index);
 }
 
 bool CXMLChunkSaver::IntChunk(const char* name, int32_t& value, int index)
 {
-  return ValueChunk(
-      name, index, [&](const std::string& text) { return ParseNumber(text, value); },
-      [&] { return FormatNumber(value); });
+  return NumberChunk(name, value, index);
 }
 
 bool CXMLChunkSaver::BinaryChunk(const char* name, void* bytes, int length, int index)
@@ -548,25 +548,27 @@ bool CXMLChunkSaver::FileRefAttribute(const char* name, std::string& path)
   return true;
 }
 
-bool CXMLChunkSaver::DoubleAttribute(const char* name, double& value)
+template <class Number>
+bool CXMLChunkSaver::NumberAttribute(const char* name, Number& value)
 {
   return ValueAttribute(
       name, [&](const std::string& text) { return ParseNumber(text, value); },
       [&] { return FormatNumber(value); });
+}
+
+bool CXMLChunkSaver::DoubleAttribute(const char* name, double& value)
+{
+  return NumberAttribute(name, value);
 }
 
 bool CXMLChunkSaver::FloatAttribute(const char* name, float& value)
 {
-  return ValueAttribute(
-      name, [&](const std::string& text) { return ParseNumber(text, value); },
-      [&] { return FormatNumber(value); });
+  return NumberAttribute(name, value);
 }
 
 bool CXMLChunkSaver::IntAttribute(const char* name, int32_t& value)
 {
-  return ValueAttribute(
-      name, [&](const std::string& text) { return ParseNumber(text, value); },
-      [&] { return FormatNumber(value); });
+  return NumberAttribute(name, value);
 }
 
 bool CXMLChunkSaver::BoolAttribute(const char* name, bool& value)

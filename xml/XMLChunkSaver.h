@@ -98,12 +98,15 @@ private:
   // One value of a value chunk: `read` parses a text into the value, `write` formats it.
   template <class Read, class Write>
   bool ValueChunk(const char* name, int index, Read&& read, Write&& write);
+  template <class Number>
+  bool NumberChunk(const char* name, Number& value, int index);
   // The text of a named value (child element, then attribute), or of the current element without a name.
   const std::string* FindValueText(const char* name);
-  // The attribute value to read, or null; writing sets it to `text`.
-  const std::string* FindAttributeValue(const char* name);
+  // One attribute value: `read` parses it, `write` formats it.
   template <class Read, class Write>
   bool ValueAttribute(const char* name, Read&& read, Write&& write);
+  template <class Number>
+  bool NumberAttribute(const char* name, Number& value);
 
   Mode m_mode;
   bool m_open = false;

@@ -4,17 +4,19 @@
 #include "documents/GlobalOverrideDocument.h"
 #include "documents/MultiPatch.h"
 #include "documents/PatchServerDocuments.h"
+#include "tools/krtool/Command.h"
+#include "tools/krtool/FileBytes.h"
 #include "xml/XmlDocument.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <set>
 #include <stdexcept>
 #include <vector>
 
 namespace krtool {
-
-const char* const kDocTypeNames = "CurrentVersion, PatchesTree, GlobalOverride, MultiPatch";
 
 namespace {
 
@@ -273,7 +275,7 @@ std::string MakeDocument(const Json& json)
 
 }  // namespace
 
-bool ParseDocType(std::string_view name, DocType& type)
+int ReadDocArguments(const char* typeName, const char* file, DocType& type, std::vector<uint8_t>& bytes)
 {
   static constexpr struct {
     std::string_view name;
@@ -282,13 +284,16 @@ bool ParseDocType(std::string_view name, DocType& type)
                 {"PatchesTree", DocType::kPatchesTree},
                 {"GlobalOverride", DocType::kGlobalOverride},
                 {"MultiPatch", DocType::kMultiPatch}};
-  for (const auto& known : kTypes) {
-    if (known.name == name) {
-      type = known.type;
-      return true;
-    }
+  const auto* known = std::find_if(std::begin(kTypes), std::end(kTypes), [&](auto& t) { return t.name == typeName; });
+  if (known == std::end(kTypes)) {
+    return Fail(kUsage, std::string("unknown document type '") + typeName +
+                            "' (CurrentVersion, PatchesTree, GlobalOverride, MultiPatch)");
   }
-  return false;
+  type = known->type;
+  std::string error;
+  if (!ReadFileBytes(file, bytes, error))
+    return Fail(kUsage, error);
+  return kOk;
 }
 
 bool DocumentToJson(DocType type, std::string_view bytes, OrderedJson& json, std::string& error)

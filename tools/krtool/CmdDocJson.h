@@ -4,16 +4,18 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace krtool {
 
 enum class DocType { kCurrentVersion, kPatchesTree, kGlobalOverride, kMultiPatch };
 
-// "CurrentVersion", "PatchesTree", "GlobalOverride", "MultiPatch".
-bool ParseDocType(std::string_view name, DocType& type);
-extern const char* const kDocTypeNames;  // for usage texts
+// The TYPE and FILE arguments of a doc command: the type named "CurrentVersion", "PatchesTree",
+// "GlobalOverride" or "MultiPatch", and the file's bytes. Returns kOk, or the exit code after reporting.
+int ReadDocArguments(const char* typeName, const char* file, DocType& type, std::vector<uint8_t>& bytes);
 
 // The document held in `bytes` as JSON; false with `error` when the bytes hold no such document.
 bool DocumentToJson(DocType type, std::string_view bytes, nlohmann::ordered_json& json, std::string& error);

@@ -13,16 +13,13 @@ int RunDocMake(std::span<char*> args)
   if (args.size() != 3)
     return Fail(kUsage, "doc make needs TYPE JSON OUT (see krtool doc make --help)");
   DocType type;
-  if (!ParseDocType(args[0], type))
-    return Fail(kUsage, std::string("unknown document type '") + args[0] + "' (" + kDocTypeNames + ")");
   std::vector<uint8_t> bytes;
-  std::string error;
-  if (!ReadFileBytes(args[1], bytes, error))
-    return Fail(kUsage, error);
+  if (int failed = ReadDocArguments(args[0], args[1], type, bytes))
+    return failed;
   nlohmann::json json = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
   if (json.is_discarded())
     return Fail(kUsage, std::string(args[1]) + ": not JSON");
-  std::string document;
+  std::string document, error;
   if (!JsonToDocument(type, json, document, error))
     return Fail(kUsage, std::string(args[1]) + ": " + error);
   std::span<const uint8_t> out(reinterpret_cast<const uint8_t*>(document.data()), document.size());

@@ -13,12 +13,10 @@ int RunDocShow(std::span<char*> args)
   if (args.size() != 2)
     return Fail(kUsage, "doc show needs TYPE FILE (see krtool doc show --help)");
   DocType type;
-  if (!ParseDocType(args[0], type))
-    return Fail(kUsage, std::string("unknown document type '") + args[0] + "' (" + kDocTypeNames + ")");
   std::vector<uint8_t> bytes;
+  if (int failed = ReadDocArguments(args[0], args[1], type, bytes))
+    return failed;
   std::string error;
-  if (!ReadFileBytes(args[1], bytes, error))
-    return Fail(kUsage, error);
   nlohmann::ordered_json json;
   if (!DocumentToJson(type, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), json, error))
     return Fail(kFailed, std::string(args[1]) + ": " + error);
