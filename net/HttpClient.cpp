@@ -103,8 +103,10 @@ bool HttpClient::Process(uint64_t elapsed)
 void HttpClient::Connect(const std::string& host, uint16_t port)
 {
   const uint64_t exchange = m_exchange;
+  // No "address configured" filter: on a machine whose only network is the loopback one (a test machine,
+  // the demo) it would hide the loopback addresses themselves.
   m_connection->resolver.async_resolve(
-      host, std::to_string(port), [this, exchange](const error_code& error, const tcp::resolver::results_type& endpoints) {
+      host, std::to_string(port), tcp::resolver::flags(), [this, exchange](const error_code& error, const tcp::resolver::results_type& endpoints) {
         if (!IsCurrent(exchange))
           return;
         if (error) {

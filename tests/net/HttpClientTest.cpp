@@ -42,22 +42,26 @@ struct Exchange {
 TEST(HttpClientTest, SendsTheRequestByteForByte)
 {
   struct Case {
+    std::string host;
     std::string path;
     std::string requestLine;
   };
   const Case cases[] = {
-      {"/patch/CurrentVersion.xdb", "GET /patch/CurrentVersion.xdb HTTP/1.0\r\n"},
-      {"patch/no-leading-slash.xdb", "GET patch/no-leading-slash.xdb HTTP/1.0\r\n"},
-      {"/with space/é.torrent?x=1", "GET /with space/é.torrent?x=1 HTTP/1.0\r\n"},
+      {"127.0.0.1", "/patch/CurrentVersion.xdb", "GET /patch/CurrentVersion.xdb HTTP/1.0\r\n"},
+      {"localhost", "/patch/", "GET /patch/ HTTP/1.0\r\n"},
+      {"127.0.0.1", "patch/no-leading-slash.xdb", "GET patch/no-leading-slash.xdb HTTP/1.0\r\n"},
+      {"127.0.0.1", "/with space/é.torrent?x=1", "GET /with space/é.torrent?x=1 HTTP/1.0\r\n"},
       // Control characters cannot end the request line and add header lines of their own.
-      {"/a\r\nX-Injected: 1\r\n", "GET /a%0D%0AX-Injected: 1%0D%0A HTTP/1.0\r\n"},
+      {"127.0.0.1", "/a\r\nX-Injected: 1\r\n", "GET /a%0D%0AX-Injected: 1%0D%0A HTTP/1.0\r\n"},
   };
   for (const Case& c : cases) {
     ScriptedServer server({ScriptedServer::Send("HTTP/1.0 200 OK\r\n\r\n")});
     Exchange exchange;
-    exchange.Get(server.Port(), c.path);
+    exchange.Get(server.Port(), c.path, kTimeout, c.host);
     exchange.Run();
-    EXPECT_EQ(server.Requests(), Log{c.requestLine + "Host: 127.0.0.1\r\nAccept: */*\r\nConnection: close\r\n\r\n"})
+    // The Host line names the host without the port.
+    EXPECT_EQ(server.Requests(),
+              Log{c.requestLine + "Host: " + c.host + "\r\nAccept: */*\r\nConnection: close\r\n\r\n"})
         << c.path;
     EXPECT_EQ(exchange.log->m_events, Log{"complete "});
   }
