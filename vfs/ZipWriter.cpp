@@ -20,6 +20,7 @@ namespace {
 constexpr uint16_t kVersionNeeded = 20;                // 2.0: deflate
 constexpr uint16_t kVersionMadeBy = 3 << 8 | 20;       // Unix, 2.0: the external attributes hold the mode
 constexpr uint16_t kFlagUtf8Name = 0x0800;
+constexpr uint16_t kFlagMaximumCompression = 0x0002;  // deflate at level 9
 constexpr uint64_t kZip32Limit = std::numeric_limits<uint32_t>::max();
 constexpr uint32_t kMemberLimit = std::numeric_limits<uint16_t>::max();
 
@@ -104,7 +105,8 @@ bool ZipWriter::AddMember(std::string_view name, const void* content, size_t len
     crc = crc32(crc, static_cast<const Bytef*>(content) + done, piece);
     done += piece;
   }
-  const uint16_t flags = IsAscii(name) ? 0 : kFlagUtf8Name;
+  const uint16_t flags = uint16_t((IsAscii(name) ? 0 : kFlagUtf8Name) |
+                                  (methodCode == zip::kMethodDeflated ? kFlagMaximumCompression : 0));
 
   unsigned char local[zip::kLocalSize] = {};
   zip::Write32(local, zip::kLocalSignature);
