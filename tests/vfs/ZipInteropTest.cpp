@@ -194,3 +194,28 @@ TEST_F(ZipInteropTest, KrtoolPacksListsAndCats)
 }
 
 }  // namespace
+
+namespace {
+
+// kr_pack_archive packed this test's own folder at build time.
+TEST(PackArchive, BuildPackHoldsEveryFileStored)
+{
+  Strong<NVFS::ZipArchive> archive = MakeStrong<NVFS::ZipArchive>(std::filesystem::path(PACKED_FOLDER_PACK));
+  ASSERT_EQ(archive->GetRejection(), "");
+  size_t files = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(PACKED_FOLDER)) {
+    if (!entry.is_regular_file())
+      continue;
+    ++files;
+    const std::string name = entry.path().lexically_relative(PACKED_FOLDER).generic_string();
+    const int index = archive->FindMember(name);
+    ASSERT_GE(index, 0) << name;
+    EXPECT_EQ(archive->GetMember(index).method, NVFS::zip::kMethodStored) << name;
+    Strong<CDataStream> content = archive->OpenMember(index);
+    ASSERT_TRUE(content) << name;
+    EXPECT_EQ(std::string(content->GetBuffer(), content->GetSize()), ReadWholeFile(entry.path())) << name;
+  }
+  EXPECT_EQ(size_t(archive->GetMemberCount()), files);
+}
+
+}  // namespace
