@@ -31,11 +31,16 @@ std::span<const uint8_t> Bytes(const CDataStream& stream)
 
 }  // namespace
 
-bool GameVersion5::Load(CDataStream& file)
+bool GameVersion5::SplitContainer(CDataStream& file, Strong<CDataStream>& payload, Strong<CDataStream>& signature)
 {
   detail::FieldReader reader(file);
+  return ReadBlob(reader, file, payload) && ReadBlob(reader, file, signature);
+}
+
+bool GameVersion5::Load(CDataStream& file)
+{
   Strong<CDataStream> payload, signature;
-  if (!ReadBlob(reader, file, payload) || !ReadBlob(reader, file, signature))
+  if (!SplitContainer(file, payload, signature))
     return false;
   if (payload->GetSize() == 0 || signature->GetSize() == 0)
     return false;

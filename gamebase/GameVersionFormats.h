@@ -60,6 +60,9 @@ public:
   // Reads the whole file: payload blob and signature blob, verifies the signature with the game version
   // key, then parses the payload.
   bool Load(CDataStream& file);
+  // The two blobs of a format-5 file, each copied into a stream of its own; false (with a diagnostic) on a
+  // bad length or a short read. A blob may be empty.
+  static bool SplitContainer(CDataStream& file, Strong<CDataStream>& payload, Strong<CDataStream>& signature);
   // Parses a payload whose signature was verified: magic, version, compressed folder list.
   bool ParsePayload(const Strong<CDataStream>& payload);
 
