@@ -8,7 +8,6 @@
 #include "launcher/app/PathJoin.h"
 #include "launcher/app/Predecessor.h"
 #include "launcher/app/StartupChecks.h"
-#include "launcher/ui/FolderAndArchiveSource.h"
 #include "launcher/ui/HTMLViewer.h"
 #include "launcher/ui/VfsScheme.h"
 #include "platform/Display.h"
@@ -36,8 +35,9 @@ bool RunsFromBinFolder()
   return name == "bin";
 }
 
-// Where the page archive's files may be overridden on disk by newer copies.
+// Where the page archive's files may be overridden on disk by newer copies, and the archive's pack name.
 constexpr char kResourcesRoot[] = "Resources/";
+constexpr char kResourcesPack[] = "LauncherResources.pak";
 
 }  // namespace
 
@@ -79,7 +79,7 @@ bool LauncherApp::MountPageArchive()
   std::string_view archive = Resources::PageArchive();
   if (archive.empty())
     KR_REPORT("can't open resources");
-  return VfsScheme::MountResources(Strong<IResourceSource>(new FolderAndArchiveSource(kResourcesRoot, archive)));
+  return VfsScheme::MountResources(kResourcesRoot, kResourcesPack, archive);
 }
 
 bool LauncherApp::DeleteStalePatchCommand()

@@ -6,13 +6,13 @@
 // Main thread only.
 
 #include "basic/RefCounter.h"
+#include "launcher/states/Timer.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 class IMainWindow;
-class Timer;
 
 class IView : public RefCounter {
 public:

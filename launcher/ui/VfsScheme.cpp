@@ -1,23 +1,26 @@
 #include "launcher/ui/VfsScheme.h"
 
+#include "io/Streams.h"
 #include "nstl/StrProc.h"
+#include "vfs/IVFS.h"
+#include "vfs/WinVFS.h"
 
+#include <map>
 #include <webkit2/webkit2.h>
 
 namespace VfsScheme {
 
 namespace {
 
-struct Mount {
-  Strong<IResourceSource> m_source;
-  bool m_registered = false;
-};
-
-Mount& GetMount()
+// The streams opened so far, by path exactly as asked for: a repeated request is served from the start of
+// the stream opened the first time.
+std::map<std::string, Strong<CDataStream>>& StreamCache()
 {
-  static Mount mount;
-  return mount;
+  static std::map<std::string, Strong<CDataStream>> cache;
+  return cache;
 }
+
+bool g_schemeRegistered = false;
 
 void FailRequest(WebKitURISchemeRequest* request)
 {
@@ -30,13 +33,13 @@ void OnRequest(WebKitURISchemeRequest* request, gpointer)
 {
   std::optional<std::string> path = PathOfAddress(webkit_uri_scheme_request_get_uri(request));
   std::string bytes;
-  const Strong<IResourceSource>& source = GetMount().m_source;
-  if (!path || !source || !source->Read(*path, &bytes)) {
+  if (!path || !ReadResource(*path, &bytes)) {
     FailRequest(request);
     return;
   }
+  // No type is given: the engine tells each file's type from its data and address.
   gsize size = bytes.size();
-  GBytes* data = g_bytes_new_take(g_memdup2(bytes.data(), size), size);
+  GBytes* data = g_bytes_new(bytes.data(), size);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(data);
   webkit_uri_scheme_request_finish(request, stream, gint64(size), nullptr);
   g_object_unref(stream);
@@ -45,22 +48,44 @@ void OnRequest(WebKitURISchemeRequest* request, gpointer)
 
 }  // namespace
 
-bool MountResources(Strong<IResourceSource> source)
+bool MountResources(const std::string& root, const std::string& packName, std::string_view archive)
 {
-  if (!source)
-    return false;
-  Mount& mount = GetMount();
-  if (!mount.m_registered) {
+  if (!g_schemeRegistered) {
     webkit_web_context_register_uri_scheme(webkit_web_context_get_default(), kScheme, OnRequest, nullptr, nullptr);
-    mount.m_registered = true;
+    g_schemeRegistered = true;
   }
-  mount.m_source = std::move(source);
+  Strong<NVFS::CWinVFS> files(new NVFS::CWinVFS(root));
+  // An archive without members still mounts: every request then fails and the page never gets ready.
+  files->AddPack(StrProc::AnsiToWide(packName), 0, archive.data(), archive.size());
+  StreamCache().clear();
+  NVFS::SetCurrentVFS(files);
   return true;
 }
 
 void UnmountResources()
 {
-  GetMount().m_source = nullptr;
+  StreamCache().clear();
+  NVFS::SetCurrentVFS(nullptr);
+}
+
+bool ReadResource(const std::string& path, std::string* bytes)
+{
+  Strong<NVFS::IVFS> files = NVFS::GetCurrentVFS();
+  if (!files)
+    return false;
+  Strong<CDataStream>& stream = StreamCache()[path];
+  if (stream) {
+    stream->Seek(0);
+  } else {
+    stream = files->OpenFile(NVFS::FileName(path));
+    if (!stream || !stream->CanRead()) {
+      StreamCache().erase(path);
+      return false;
+    }
+  }
+  bytes->resize(stream->GetSize());
+  bytes->resize(stream->Read(bytes->data(), bytes->size()));
+  return true;
 }
 
 std::optional<std::string> PathOfAddress(const std::string& address)

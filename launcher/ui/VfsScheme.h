@@ -1,25 +1,33 @@
 #pragma once
-// The private "vfs" scheme of the web view: "vfs://<path>" serves the file <path> of the mounted resource
-// source. The scheme is registered once per process on WebKit's default context; mounting chooses the
-// source, unmounting drops it (every request then fails).
+// The private "vfs" scheme of the web view: "vfs://<path>" serves the file <path> of the process-wide
+// virtual file system, which mounting builds over a root folder with the page archive added as a pack.
+// A file on disk under the root that is newer than the archive member of the same name is served instead
+// (the rule of the virtual file system). A file asked for again is served from the start of the stream
+// opened the first time. A missing file fails the request; the engine then has no document.
 //
-// A path is only ever a name inside the source: an absolute path or one with a ".." component (also when
-// percent-encoded) is refused, so no address reaches a file outside the resource root.
+// A path is only ever a name inside the file system: an absolute path or one with a ".." component (also
+// when percent-encoded) is refused, so no address reaches a file outside the root.
+//
+// The scheme is registered once per process on WebKit's default context (which needs the display); it
+// cannot be unregistered, so unmounting drops the file system and every later request fails.
 //
 // Main thread only.
 
-#include "launcher/ui/IResourceSource.h"
-
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace VfsScheme {
 
 inline constexpr char kScheme[] = "vfs";
 
-// Registers the scheme (once) and serves `source` from now on; false when there is no source.
-bool MountResources(Strong<IResourceSource> source);
+// Builds the file system on `root` ("Resources/"), adds `archive` (a zip image that stays valid until
+// unmounting) as the pack `packName` at priority 0, makes it the process-wide one and registers the scheme.
+bool MountResources(const std::string& root, const std::string& packName, std::string_view archive);
 void UnmountResources();
+
+// The whole file `path` of the mounted file system, as a request is served; false when there is none.
+bool ReadResource(const std::string& path, std::string* bytes);
 
 // The relative path an address names: the text after the first "//", without query, fragment and a
 // trailing '/', percent-decoded; none for an address without "//" or a path that would leave the root.

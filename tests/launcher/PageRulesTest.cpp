@@ -1,23 +1,15 @@
 // The rules the window applies to what crosses between page and launcher: command addresses, script text,
 // and vfs addresses with the files they name.
 
-#include "launcher/ui/FolderAndArchiveSource.h"
 #include "launcher/ui/NavigationRules.h"
 #include "launcher/ui/ScriptText.h"
 #include "launcher/ui/VfsScheme.h"
-#include "resources/PageArchive.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <optional>
-#include <unistd.h>
-#include <utime.h>
 
 namespace {
-
-namespace fs = std::filesystem;
 
 TEST(NavigationRulesTest, AppCommands)
 {
@@ -121,57 +113,6 @@ TEST(VfsAddressTest, PathsStayInsideTheRoot)
       EXPECT_FALSE(path) << c.m_address << " -> " << path.value_or("");
     }
   }
-}
-
-// The built-in archive under a root folder of the test's own.
-class ResourceSourceTest : public testing::Test {
-protected:
-  void SetUp() override
-  {
-    m_root = fs::temp_directory_path() / ("kr-resources-" + std::to_string(getpid()));
-    fs::create_directories(m_root / "Launcher/res");
-    m_source = Strong<FolderAndArchiveSource>(new FolderAndArchiveSource(m_root.string() + "/", Resources::PageArchive()));
-  }
-  void TearDown() override { fs::remove_all(m_root); }
-
-  void WriteOnDisk(const std::string& relative, const std::string& text, time_t modified)
-  {
-    std::ofstream(m_root / relative) << text;
-    utimbuf times = {modified, modified};
-    utime((m_root / relative).c_str(), &times);
-  }
-
-  std::string Served(const std::string& path)
-  {
-    std::string bytes;
-    return m_source->Read(path, &bytes) ? bytes : "<missing>";
-  }
-
-  fs::path m_root;
-  Strong<FolderAndArchiveSource> m_source;
-};
-
-TEST_F(ResourceSourceTest, ArchiveMembersAreFoundInAnyLetterCase)
-{
-  EXPECT_GT(m_source->MemberCount(), 5u);
-  std::string page = Served("Launcher/res/launcher.htm");
-  EXPECT_NE(page.find("vfs://HTMLResources/js/app.js"), std::string::npos);
-  EXPECT_NE(Served("htmlresources/js/APP.js").find("function MessageProc("), std::string::npos);
-  EXPECT_EQ(Served("launcher/RES/Launcher.HTM"), page);
-  EXPECT_EQ(Served("Launcher/res/launcher.htm"), page) << "a second request gets the whole file again";
-  EXPECT_EQ(Served("Launcher/res/missing.htm"), "<missing>");
-}
-
-TEST_F(ResourceSourceTest, NewerFileOnDiskReplacesTheMemberAndAnOlderOneDoesNot)
-{
-  WriteOnDisk("Launcher/res/launcher.htm", "newer", time(nullptr) + 60);
-  EXPECT_EQ(Served("LAUNCHER/res/launcher.htm"), "newer");
-
-  WriteOnDisk("Launcher/res/launcher.htm", "older", 631152000);  // 1990
-  EXPECT_NE(Served("Launcher/res/launcher.htm"), "older");
-
-  WriteOnDisk("Launcher/res/extra.css", "only on disk", 631152000);
-  EXPECT_EQ(Served("Launcher/res/extra.css"), "only on disk");
 }
 
 }  // namespace

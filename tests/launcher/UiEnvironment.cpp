@@ -1,6 +1,5 @@
 #include "UiEnvironment.h"
 
-#include "launcher/ui/FolderAndArchiveSource.h"
 #include "launcher/ui/VfsScheme.h"
 #include "platform/Display.h"
 #include "platform/MainLoop.h"
@@ -37,8 +36,7 @@ public:
     if (!getenv("DISPLAY") || !*getenv("DISPLAY"))
       StartXvfb();
     ASSERT_TRUE(platform::OpenDisplay()) << "no display";
-    VfsScheme::MountResources(
-        Strong<IResourceSource>(new FolderAndArchiveSource(g_scratch + "/Resources/", Resources::PageArchive())));
+    VfsScheme::MountResources(g_scratch + "/Resources/", "LauncherResources.pak", Resources::PageArchive());
   }
 
   void TearDown() override
