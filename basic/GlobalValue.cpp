@@ -1,18 +1,25 @@
 #include "basic/GlobalValue.h"
 
-#include "basic/NumberText.h"
 #include "nstl/StrProc.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 
 namespace {
 
-double LeadingNumber(std::string_view text)
+std::string FormatNumber(double value)
 {
-  double number = 0;
-  Config::ReadLeadingNumber(text, &number);
-  return number;
+  char text[64];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
+}
+
+// The number at the start of the text as "%lf" reads it; 0 when there is none.
+double LeadingNumber(const std::string& text)
+{
+  return std::strtod(text.c_str(), nullptr);
 }
 
 // A float-to-integer conversion outside the target's range is undefined: saturate instead.
@@ -33,7 +40,7 @@ Int ToInteger(double value)
 
 GlobalValue::GlobalValue(bool value) : GlobalValue(value ? 1.0 : 0.0) {}
 
-GlobalValue::GlobalValue(double value) : m_type(kNumber), m_number(value), m_text(Config::FormatNumber(value)) {}
+GlobalValue::GlobalValue(double value) : m_type(kNumber), m_number(value), m_text(FormatNumber(value)) {}
 
 GlobalValue::GlobalValue(const char* text) : GlobalValue(std::string_view(text ? text : "")) {}
 

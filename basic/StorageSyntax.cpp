@@ -1,9 +1,9 @@
 #include "basic/StorageSyntax.h"
 
-#include "basic/NumberText.h"
 #include "nstl/StrProc.h"
 
 #include <cmath>
+#include <cstdlib>
 
 namespace Config {
 namespace {
@@ -48,10 +48,12 @@ bool ReadValue(std::string_view text, Statement* statement)
     statement->value = Global::Bool(text == "true");
     return true;
   }
-  double number = 0;
-  if (!ReadLeadingNumber(text, &number))
+  const std::string number(text);  // strtod needs the terminator
+  char* end = nullptr;
+  const double value = std::strtod(number.c_str(), &end);
+  if (end == number.c_str())
     return false;
-  statement->value = Global::Double(number);
+  statement->value = Global::Double(value);
   return true;
 }
 
@@ -162,7 +164,7 @@ std::string FormatAssignment(const std::string& name, const GlobalValue& value)
   // Whole numbers as integers ("%I64d"), when they fit one; anything else with "%g".
   if (std::fabs(number - std::trunc(number)) < 1e-8 && std::fabs(number) < 9.2e18)
     return name + " = " + std::to_string(static_cast<int64_t>(number));
-  return name + " = " + FormatNumber(number);
+  return name + " = " + value.AsString();  // a number's text is its "%g" form
 }
 
 }  // namespace Config
