@@ -3,6 +3,10 @@
 #include "basic/GlobalRegistrator.h"
 #include "launcher/app/AppParams.h"
 #include "launcher/app/Restart.h"
+#include "launcher/checks/CheckFlags.h"
+#include "launcher/checks/FastCheckState.h"
+#include "launcher/checks/VersionRepairState.h"
+#include "launcher/checks/VersionUpdateState.h"
 #include "launcher/override/GlobalOverrideState.h"
 #include "launcher/prefs/LocaleState.h"
 #include "launcher/prefs/PrefsState.h"
@@ -78,6 +82,22 @@ bool MainState::HandleOwnCommand(int32_t code, const std::string& param)
     SetSlot(PrefsSlot, prefs);
     return prefs->Load(param);
   }
+  case CommandCode::FastCheckRun: {
+    SetSlot(FlowSlot, nullptr);
+    Strong<FastCheckState> fastCheck = FastCheckState::Create(m_window, *m_params);
+    if (!fastCheck)
+      return false;
+    SetSlot(FlowSlot, fastCheck);
+    return fastCheck->Start();
+  }
+  case CommandCode::InitialCheck:
+    return ReplaceFlowAndForward([this] { return MakeStrong<VersionUpdateState>(m_window, m_params); }, code, param);
+  case CommandCode::ProgressiveFullCheckRun:
+  case CommandCode::ProgressiveMinimumCheckRun:
+    CheckFlags::MinimumCheck() = code == CommandCode::ProgressiveMinimumCheckRun;
+    [[fallthrough]];
+  case CommandCode::FullCheckRun:
+    return ReplaceFlowAndForward([this] { return MakeStrong<VersionRepairState>(m_window, m_params); }, code, param);
   case CommandCode::OverrideProcess: {
     if (m_params->m_launcherCfgPath.empty())
       return false;

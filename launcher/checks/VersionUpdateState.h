@@ -1,0 +1,28 @@
+#pragma once
+// The flow of an update in MainState's slot 3 (made for command 80): it owns the commands of an update and
+// runs one of them at a time as its child. Each command replaces the child: the old one is released first,
+// then the new view, functor and state are made, and the functor's start result is the command's result.
+//   80  the initial check (InitialCheckState)
+//   45  the attribute check (CheckAttributesState); "true" selects the full walk
+//
+// Main thread only.
+
+#include "launcher/states/SingleState.h"
+
+class AppParams;
+class IMainWindow;
+
+class VersionUpdateState final : public SingleState {
+public:
+  VersionUpdateState(IMainWindow* window, Strong<AppParams> params);
+
+  // Offers the code to the child first, then handles its own codes.
+  bool OnCommand(int32_t code, const std::string& param) override;
+
+private:
+  bool StartInitialCheck();
+  bool StartCheckAttributes(const std::string& param);
+
+  IMainWindow* m_window;
+  Strong<AppParams> m_params;
+};
