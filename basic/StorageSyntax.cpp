@@ -161,7 +161,7 @@ std::string FormatAssignment(const std::string& name, const GlobalValue& value)
     break;
   }
   const double number = value.AsDouble();
-  // Whole numbers as integers ("%I64d"), when they fit one; anything else with "%g".
+  // Whole numbers as 64-bit integers when they fit one; anything else in the "%g" form.
   if (std::fabs(number - std::trunc(number)) < 1e-8 && std::fabs(number) < 9.2e18)
     return name + " = " + std::to_string(static_cast<int64_t>(number));
   return name + " = " + value.AsString();  // a number's text is its "%g" form
