@@ -30,6 +30,7 @@ public:
   virtual void OnTorrentResumed() {}
   // Every wanted file is complete; "torrents.log" already holds the torrent's statistics.
   virtual void OnTorrentFinished() {}
+  // Raised once, for the error that stopped the torrent.
   virtual void OnTorrentError(TorrentError error) {}
 };
 
@@ -61,7 +62,7 @@ public:
   // 0 while paused, the limit in kilobytes per second while limited, -1 when unlimited.
   virtual double GetDownloadLimitKB() const = 0;
 
-  // The last error the torrent reported; empty when none.
+  // The error that stopped the torrent; empty when none.
   virtual std::string GetErrorText() const = 0;
 
   virtual void Subscribe(const Weak<ITorrentListener>& listener) = 0;

@@ -179,6 +179,10 @@ void Torrent::Finish()
 
 void Torrent::Fail(TorrentError error, std::string text)
 {
+  // The first error stops the torrent; the jobs still in flight then fail in its wake (a full disk also
+  // shows as bad addresses of the mapped files), and only the first says what happened.
+  if (!m_errorText.empty())
+    return;
   m_errorText = std::move(text);
   KR_REPORT("Torrent %s: %s", m_name.c_str(), m_errorText.c_str());
   Raise([&](ITorrentListener& listener) { listener.OnTorrentError(error); });

@@ -9,6 +9,7 @@
 #include <libtorrent/torrent_status.hpp>
 
 #include <algorithm>
+#include <cstdlib>
 #include <atomic>
 #include <thread>
 
@@ -137,6 +138,34 @@ TEST_F(TorrentTransferTest, DownloadsTheWantedFilesFromAWebSeed)
   EXPECT_TRUE(recorder->errors.empty());
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(m_folder / "save"))
     EXPECT_EQ(entry.path().string().find(".pad"), std::string::npos) << entry.path();
+}
+
+// A tmpfs of 1 MiB (mounting needs root; the test is skipped without it) fills up half-way.
+TEST_F(TorrentTransferTest, ReportsAFullDisk)
+{
+  MakeTorrent();
+  const fs::path small = m_folder / "small-disk";
+  fs::create_directories(small);
+  if (std::system(("mount -t tmpfs -o size=1m tmpfs " + small.string() + " 2>/dev/null").c_str()) != 0)
+    GTEST_SKIP() << "cannot mount a small file system here";
+  struct Unmount {
+    fs::path at;
+    ~Unmount() { std::system(("umount " + at.string()).c_str()); }
+  } unmount{small};
+
+  NginxServer nginx(m_folder / "www");
+  ASSERT_TRUE(nginx.IsReady());
+  Strong<ITorrentSession> session = CreateLocalSession(m_folder / "leech", {nginx.Url()});
+  Strong<ITorrent> torrent = session->AddTorrent(m_torrentFile, small);
+  ASSERT_TRUE(torrent);
+  auto recorder = MakeStrong<EventRecorder>();
+  torrent->Subscribe(recorder);
+  torrent->SetPaused(false);
+  ASSERT_TRUE(PollUntil({session.Get()}, [&] { return !recorder->errors.empty(); }));
+  PollUntil({session.Get()}, [] { return false; }, 500);
+  EXPECT_EQ(recorder->errors, std::vector<TorrentError>{TorrentError::kDiskFull}) << "once, for the cause";
+  EXPECT_NE(torrent->GetErrorText().find("/small-disk/Game-Patch/"), std::string::npos) << torrent->GetErrorText();
+  EXPECT_EQ(recorder->finished, 0);
 }
 
 TEST_F(TorrentTransferTest, ExchangesAV1TorrentWithAria2)
