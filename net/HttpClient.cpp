@@ -5,6 +5,7 @@
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
 
 #include <array>
@@ -103,6 +104,15 @@ bool HttpClient::Process(uint64_t elapsed)
 void HttpClient::Connect(const std::string& host, uint16_t port)
 {
   const uint64_t exchange = m_exchange;
+  if (host.empty()) {
+    // The resolver would take an empty name for the local machine; an empty host names no server. The
+    // failure is raised inside Process, like every other event.
+    asio::post(m_connection->io, [this, exchange] {
+      if (IsCurrent(exchange))
+        Fail(m_errorEvent, HttpEvents::kHostNotResolved);
+    });
+    return;
+  }
   // No "address configured" filter: on a machine whose only network is the loopback one (a test machine,
   // the demo) it would hide the loopback addresses themselves.
   m_connection->resolver.async_resolve(

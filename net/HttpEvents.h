@@ -18,10 +18,13 @@ constexpr int kConnectRefused = 8;    // no resolved endpoint accepted the conne
 constexpr int kTimedOut = 9;          // no progress for longer than the time-out
 constexpr int kServiceFailed = 11;    // the I/O service itself failed
 
-// HTTP codes (HTTP error event). The document servers add their own codes on the same channel.
+// HTTP codes (HTTP error event).
 constexpr int kBadResponse = -1;  // malformed status line or a status other than 200, 403, 404, 500
 constexpr int kFileNotFound = -4;  // status 403 or 404
 constexpr int kServerFailed = -5;  // status 500
+// Document codes of the patch-server clients, on the HTTP error event.
+constexpr int kNoRoute = -2;      // no usable patch route from the installed version
+constexpr int kBadDocument = -3;  // a document did not parse (the page shows a client/server version mismatch)
 
 // Argument: one of the codes above.
 using ErrorEventList = EventList<void(int code)>;

@@ -2,7 +2,8 @@
 
 #include "net/FetchServers.h"
 #include "tests/net/ExchangeLog.h"
-#include "tests/net/ScriptedServer.h"
+#include "tests/support/LocalPorts.h"
+#include "tests/support/ScriptedServer.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <vector>
 
 using Log = std::vector<std::string>;
+using TestSupport::ScriptedServer;
 
 namespace {
 
@@ -59,7 +61,7 @@ TEST(AbstractServerTest, ForwardsErrorsAndServesOneRequestAfterAnother)
   EXPECT_TRUE(requests[1].starts_with("GET /patch/ HTTP/1.0\r\n"));
 
   Strong<AbstractServer::AbstractServerBase> refused =
-      MakeStrong<AbstractServer::AbstractServerBase>(LoopbackConfig(UnusedLoopbackPort()));
+      MakeStrong<AbstractServer::AbstractServerBase>(LoopbackConfig(TestSupport::FreeLocalPort()));
   Strong<ExchangeLog> refusedLog = MakeStrong<ExchangeLog>();
   refusedLog->Listen(*refused);
   refused->Request("file");

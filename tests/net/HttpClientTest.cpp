@@ -2,7 +2,8 @@
 
 #include "net/HttpEvents.h"
 #include "tests/net/ExchangeLog.h"
-#include "tests/net/ScriptedServer.h"
+#include "tests/support/LocalPorts.h"
+#include "tests/support/ScriptedServer.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 
 using namespace std::chrono_literals;
 using Log = std::vector<std::string>;
+using TestSupport::ScriptedServer;
 
 namespace {
 
@@ -216,7 +218,7 @@ TEST(HttpClientTest, ConnectionFailures)
     Log events;
   };
   const Case cases[] = {
-      {"refused port", "127.0.0.1", UnusedLoopbackPort(), {"error 8"}},
+      {"refused port", "127.0.0.1", TestSupport::FreeLocalPort(), {"error 8"}},
       {"unresolvable name", "no-such-host.invalid", 80, {"error 6"}},
   };
   for (const Case& c : cases) {

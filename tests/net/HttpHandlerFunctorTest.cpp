@@ -3,7 +3,7 @@
 #include "launcher/states/IAbstractFunctor.h"
 #include "launcher/states/Timer.h"
 #include "net/FetchServers.h"
-#include "tests/net/ScriptedServer.h"
+#include "tests/support/ScriptedServer.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +19,7 @@ static_assert(HttpHandler::PacingTimer<Timer>);
 
 using namespace std::chrono_literals;
 using Log = std::vector<std::string>;
+using TestSupport::ScriptedServer;
 
 namespace {
 

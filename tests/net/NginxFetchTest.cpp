@@ -3,7 +3,7 @@
 #include "net/FetchServers.h"
 #include "tests/io/TempFolder.h"
 #include "tests/net/ExchangeLog.h"
-#include "tests/torrent/TorrentTestSupport.h"
+#include "tests/support/NginxServer.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@ TEST(NginxFetchTest, FetchesAFileAndReportsAMissingOne)
   std::filesystem::create_directories(root / "patch");
   const std::string torrent = PatternBytes(150000);
   root.WriteFile("patch/Launcher.torrent", torrent);
-  torrent::test::NginxServer nginx(root.Path());
+  TestSupport::NginxServer nginx(root.Path());
   ASSERT_TRUE(nginx.IsReady());
   const ServerConfig config{"127.0.0.1", "/patch/", nginx.Port(), 30000};
 

@@ -1,4 +1,4 @@
-#include "tests/net/ScriptedServer.h"
+#include "tests/support/ScriptedServer.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -8,6 +8,8 @@
 
 #include <cerrno>
 #include <stdexcept>
+
+namespace TestSupport {
 
 namespace {
 
@@ -136,9 +138,4 @@ bool ScriptedServer::WaitForStop(std::chrono::milliseconds pause)
   return m_changed.wait_for(lock, pause, [this] { return m_stopping; });
 }
 
-uint16_t UnusedLoopbackPort()
-{
-  uint16_t port = 0;
-  close(ListenOnLoopback(&port));
-  return port;
-}
+}  // namespace TestSupport

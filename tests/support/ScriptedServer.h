@@ -2,6 +2,8 @@
 // A TCP server on 127.0.0.1 that a test scripts per case. For each connection in turn it accepts, reads the
 // request up to its empty line, plays that connection's script (send bytes, pause, or hold the connection
 // silently), then closes the connection. It runs on a thread of its own until destroyed.
+//
+// Threads: made, asked and destroyed by the test's thread; serves on its own.
 
 #include <chrono>
 #include <condition_variable>
@@ -10,6 +12,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+namespace TestSupport {
 
 class ScriptedServer {
 public:
@@ -51,5 +55,4 @@ private:
   std::thread m_thread;
 };
 
-// A loopback port that nothing listens on (it was free a moment ago).
-uint16_t UnusedLoopbackPort();
+}  // namespace TestSupport

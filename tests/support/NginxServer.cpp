@@ -1,0 +1,36 @@
+#include "tests/support/NginxServer.h"
+
+#include "tests/support/LocalPorts.h"
+
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+namespace TestSupport {
+
+namespace fs = std::filesystem;
+
+NginxServer::NginxServer(const fs::path& root) : m_port(FreeLocalPort())
+{
+  const fs::path prefix = m_prefix.Path();
+  fs::create_directories(prefix / "temp");
+  std::ostringstream config;
+  config << "master_process off;\n"
+         << "pid " << (prefix / "nginx.pid").string() << ";\n"
+         << "error_log " << (prefix / "error.log").string() << ";\n"
+         << "events { worker_connections 64; }\n"
+         << "http {\n"
+         << "  access_log off;\n";
+  for (const char* temp : {"client_body", "proxy", "fastcgi", "uwsgi", "scgi"})
+    config << "  " << temp << "_temp_path " << (prefix / "temp" / temp).string() << ";\n";
+  config << "  default_type application/octet-stream;\n"
+         << "  server { listen 127.0.0.1:" << m_port << "; root " << root.string() << "; }\n"
+         << "}\n";
+  std::ofstream(prefix / "nginx.conf") << config.str();
+  m_process = std::make_unique<ChildProcess>(std::vector<std::string>{
+      "nginx", "-p", prefix.string(), "-e", (prefix / "error.log").string(), "-c", (prefix / "nginx.conf").string(),
+      "-g", "daemon off;"});
+  m_ready = m_process->IsRunning() && WaitForListener(m_port);
+}
+
+}  // namespace TestSupport

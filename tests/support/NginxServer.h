@@ -1,0 +1,31 @@
+#pragma once
+// nginx serving a folder on 127.0.0.1 (with Range support, which web seeds need), on a free port, with a
+// configuration the object writes. It runs as a child process of the test until the object goes.
+
+#include "tests/io/TempFolder.h"
+#include "tests/support/ChildProcess.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace TestSupport {
+
+class NginxServer {
+public:
+  explicit NginxServer(const std::filesystem::path& root);
+
+  uint16_t Port() const { return m_port; }
+  // nginx accepts connections.
+  bool IsReady() const { return m_ready; }
+  std::string Url() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/"; }
+
+private:
+  TempFolder m_prefix;  // configuration, pid file, logs and nginx's temporary folders
+  uint16_t m_port;
+  std::unique_ptr<ChildProcess> m_process;
+  bool m_ready = false;
+};
+
+}  // namespace TestSupport
