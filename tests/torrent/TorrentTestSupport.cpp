@@ -23,6 +23,13 @@
 
 extern char** environ;
 
+// Under ThreadSanitizer: the torrent library is not instrumented, so its own threads' hand-overs (atomics,
+// joins at shutdown) look like races. Races with a frame in it are its own business.
+extern "C" const char* __tsan_default_suppressions()
+{
+  return "race:libtorrent-rasterbar.so\n";
+}
+
 namespace torrent::test {
 namespace fs = std::filesystem;
 namespace {
