@@ -29,9 +29,9 @@ void HttpCheckingClient::OnBody(std::string_view body)
 {
   PatchesTree tree;
   if (!Xml::ReadDocument(body, tree))
-    HttpErrorEvent().Raise(HttpEvents::kBadDocument);
+    m_httpError.Raise(HttpEvents::kBadDocument);
   else if (PatchRoute::CheckSequence(tree, m_versionSequence))
-    m_consistentEvent.Raise();
+    m_consistent.Raise();
   else
-    m_inconsistentEvent.Raise();
+    m_inconsistent.Raise();
 }

@@ -19,17 +19,25 @@
 
 class ICheckingServer : public RefCounter {
 public:
-  using OutcomeEventList = EventList<void()>;
+  // The history leads along the sequence.
+  EventList<void()>& ConsistentEvent() { return m_consistent; }
+  // The history does not.
+  EventList<void()>& InconsistentEvent() { return m_inconsistent; }
+  // A transport code.
+  HttpEvents::ErrorEventList& ErrorEvent() { return m_error; }
+  // An HTTP code, or kBadDocument.
+  HttpEvents::HttpErrorEventList& HttpErrorEvent() { return m_httpError; }
 
-  // Starts the request; true.
+  // Starts the request; true when it was started.
   virtual bool Request() = 0;
   // Runs the ready steps with the milliseconds since the previous call; false once the request failed.
   virtual bool Process(uint64_t elapsedMs) = 0;
 
-  virtual OutcomeEventList& ConsistentEvent() = 0;
-  virtual OutcomeEventList& InconsistentEvent() = 0;
-  virtual HttpEvents::ErrorEventList& ErrorEvent() = 0;
-  virtual HttpEvents::HttpErrorEventList& HttpErrorEvent() = 0;
+protected:
+  EventList<void()> m_consistent;
+  EventList<void()> m_inconsistent;
+  HttpEvents::ErrorEventList m_error;
+  HttpEvents::HttpErrorEventList m_httpError;
 };
 
 class HttpCheckingClient final : public detail::DocumentClient<ICheckingServer> {
@@ -39,14 +47,9 @@ public:
 
   bool Request() override;
 
-  OutcomeEventList& ConsistentEvent() override { return m_consistentEvent; }
-  OutcomeEventList& InconsistentEvent() override { return m_inconsistentEvent; }
-
 private:
   HttpCheckingClient(const ServerConfig& config, std::vector<std::string> versionSequence);
   void OnBody(std::string_view body) override;
 
   const std::vector<std::string> m_versionSequence;
-  OutcomeEventList m_consistentEvent;
-  OutcomeEventList m_inconsistentEvent;
 };

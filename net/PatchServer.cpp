@@ -109,12 +109,12 @@ void HttpPatchClient::OnBody(std::string_view body)
 
 void HttpPatchClient::OnTransportError(int code)
 {
-  Fail(ErrorEvent(), code);
+  Fail(m_error, code);
 }
 
 void HttpPatchClient::OnHttpError(int code)
 {
-  Fail(HttpErrorEvent(), code);
+  Fail(m_httpError, code);
 }
 
 void HttpPatchClient::Fail(EventList<void(int)>& event, int code)
@@ -131,7 +131,7 @@ void HttpPatchClient::TakeCurrentVersion(std::string_view body)
 {
   CurrentVersion current;
   if (!Xml::ReadDocument(body, current)) {
-    Fail(HttpErrorEvent(), HttpEvents::kBadDocument);
+    Fail(m_httpError, HttpEvents::kBadDocument);
     return;
   }
   PatchServerValues::ServerGameVersion() = current.m_gameVersion;
@@ -139,7 +139,7 @@ void HttpPatchClient::TakeCurrentVersion(std::string_view body)
   const bool hasPrepatch = !current.m_prepatchVersion.empty();
   if (upToDate && current.m_launcherVersion != m_options.m_launcherVersion) {
     m_step = Step::Ended;
-    m_launcherUpdateEvent.Raise();
+    m_launcherUpdate.Raise();
     return;
   }
   if (upToDate && (!hasPrepatch || s_prepatchReady.GetString() == current.m_prepatchVersion)) {
@@ -155,7 +155,7 @@ void HttpPatchClient::TakeHistory(std::string_view body)
 {
   PatchesTree tree;
   if (!Xml::ReadDocument(body, tree)) {
-    Fail(HttpErrorEvent(), HttpEvents::kBadDocument);
+    Fail(m_httpError, HttpEvents::kBadDocument);
     return;
   }
   m_isOld = CompareVersions(m_installedVersion, tree.m_oldVersionNumber) <= 0;
@@ -164,7 +164,7 @@ void HttpPatchClient::TakeHistory(std::string_view body)
       tree, m_installedVersion,
       limitToRelease ? std::optional<std::string>(PatchServerValues::ServerGameVersion()) : std::nullopt);
   if (!route.m_ok) {
-    Fail(HttpErrorEvent(), HttpEvents::kNoRoute);
+    Fail(m_httpError, HttpEvents::kNoRoute);
     return;
   }
   if (route.m_updates.empty()) {
@@ -178,28 +178,28 @@ void HttpPatchClient::TakeHistory(std::string_view body)
     return;
   }
   m_route = std::move(route.m_updates);
-  m_patches = MakeStrong<PatchInfos>();
+  m_patchInfos = MakeStrong<PatchInfos>();
   m_step = Step::Torrents;
   FetchNextTorrent();
 }
 
 void HttpPatchClient::TakeTorrent(std::string_view body)
 {
-  const PatchesTree::UpdateItem& update = m_route[m_patches->m_patches.size()];
-  m_patches->m_patches.push_back(
+  const PatchesTree::UpdateItem& update = m_route[m_patchInfos->m_patches.size()];
+  m_patchInfos->m_patches.push_back(
       MakeStrong<PatchInfo>(update.m_patchedTo, PatchInfo::kRoutePatch, update.m_torrentFile, std::string(body)));
   FetchNextTorrent();
 }
 
 void HttpPatchClient::FetchNextTorrent()
 {
-  const size_t fetched = m_patches->m_patches.size();
+  const size_t fetched = m_patchInfos->m_patches.size();
   if (fetched < m_route.size()) {
     Fetch(m_route[fetched].m_torrentFile);
     return;
   }
   m_step = Step::Ended;
-  m_patchesEvent.Raise(m_patches, m_isOld);
+  m_patches.Raise(m_patchInfos, m_isOld);
 }
 
 void HttpPatchClient::FetchServerList()
@@ -207,7 +207,7 @@ void HttpPatchClient::FetchServerList()
   m_advanceMode = false;
   if (!m_options.m_usesChannelServerList || PatchServerValues::FutureUpdateMode()) {
     m_step = Step::Ended;
-    m_finishedEvent.Raise();
+    m_finished.Raise();
     return;
   }
   const std::string& configured = s_serverListUrl.GetString();
@@ -221,5 +221,5 @@ void HttpPatchClient::TakeServerList(std::string_view body)
 {
   ReplaceFile(m_options.m_serverListFile, body);
   m_step = Step::Ended;
-  m_finishedEvent.Raise();
+  m_finished.Raise();
 }

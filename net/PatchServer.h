@@ -31,20 +31,29 @@
 
 class IPatchServer : public RefCounter {
 public:
-  using PatchesEventList = EventList<void(const Strong<PatchInfos>& patches, bool isOld)>;
-  using OutcomeEventList = EventList<void()>;
+  // The patches to download, in route order, and whether the installation is too old to patch.
+  EventList<void(const Strong<PatchInfos>& patches, bool isOld)>& PatchesEvent() { return m_patches; }
+  // Nothing to download now.
+  EventList<void()>& FinishedEvent() { return m_finished; }
+  // The launcher must be updated first.
+  EventList<void()>& LauncherUpdateEvent() { return m_launcherUpdate; }
+  // A transport code.
+  HttpEvents::ErrorEventList& ErrorEvent() { return m_error; }
+  // An HTTP code, kNoRoute or kBadDocument.
+  HttpEvents::HttpErrorEventList& HttpErrorEvent() { return m_httpError; }
 
-  // Starts the chain; true.
+  // Starts the chain; true when it was started.
   virtual bool Request() = 0;
   // Runs the chain's ready steps with the milliseconds since the previous call; false once the current
   // request failed.
   virtual bool Process(uint64_t elapsedMs) = 0;
 
-  virtual PatchesEventList& PatchesEvent() = 0;
-  virtual OutcomeEventList& FinishedEvent() = 0;
-  virtual OutcomeEventList& LauncherUpdateEvent() = 0;
-  virtual HttpEvents::ErrorEventList& ErrorEvent() = 0;
-  virtual HttpEvents::HttpErrorEventList& HttpErrorEvent() = 0;
+protected:
+  EventList<void(const Strong<PatchInfos>& patches, bool isOld)> m_patches;
+  EventList<void()> m_finished;
+  EventList<void()> m_launcherUpdate;
+  HttpEvents::ErrorEventList m_error;
+  HttpEvents::HttpErrorEventList m_httpError;
 };
 
 // What the patch client takes from the launcher besides the server.
@@ -74,10 +83,6 @@ public:
 
   bool Request() override;
 
-  PatchesEventList& PatchesEvent() override { return m_patchesEvent; }
-  OutcomeEventList& FinishedEvent() override { return m_finishedEvent; }
-  OutcomeEventList& LauncherUpdateEvent() override { return m_launcherUpdateEvent; }
-
 private:
   enum class Step { Idle, CurrentVersion, History, Torrents, ServerList, Ended };
 
@@ -102,9 +107,5 @@ private:
   bool m_advanceMode = false;
   bool m_isOld = false;
   std::vector<PatchesTree::UpdateItem> m_route;  // the patches whose torrents are being fetched
-  Strong<PatchInfos> m_patches;
-
-  PatchesEventList m_patchesEvent;
-  OutcomeEventList m_finishedEvent;
-  OutcomeEventList m_launcherUpdateEvent;
+  Strong<PatchInfos> m_patchInfos;
 };

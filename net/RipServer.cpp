@@ -25,7 +25,7 @@ void HttpRipClient::OnBody(std::string_view body)
     PatchesTree tree;
     if (!Xml::ReadDocument(body, tree)) {
       m_step = Step::Ended;
-      HttpErrorEvent().Raise(HttpEvents::kBadDocument);
+      m_httpError.Raise(HttpEvents::kBadDocument);
       return;
     }
     m_info = MakeStrong<RipPatchInfo>();
@@ -49,7 +49,7 @@ void HttpRipClient::OnBody(std::string_view body)
   case Step::VersionFile:
     m_info->m_versionFile.assign(body);
     m_step = Step::Ended;
-    m_ripInfoEvent.Raise(m_info);
+    m_ripInfo.Raise(m_info);
     break;
   case Step::Idle:
   case Step::Ended:

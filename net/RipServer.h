@@ -19,16 +19,22 @@
 
 class IRipServer : public RefCounter {
 public:
-  using RipInfoEventList = EventList<void(const Strong<RipPatchInfo>& info)>;
+  // The repair's files.
+  EventList<void(const Strong<RipPatchInfo>& info)>& RipInfoEvent() { return m_ripInfo; }
+  // A transport code.
+  HttpEvents::ErrorEventList& ErrorEvent() { return m_error; }
+  // An HTTP code, or kBadDocument.
+  HttpEvents::HttpErrorEventList& HttpErrorEvent() { return m_httpError; }
 
-  // Starts the chain; true.
+  // Starts the chain; true when it was started.
   virtual bool Request() = 0;
   // Runs the chain's ready steps with the milliseconds since the previous call; false once a request failed.
   virtual bool Process(uint64_t elapsedMs) = 0;
 
-  virtual RipInfoEventList& RipInfoEvent() = 0;
-  virtual HttpEvents::ErrorEventList& ErrorEvent() = 0;
-  virtual HttpEvents::HttpErrorEventList& HttpErrorEvent() = 0;
+protected:
+  EventList<void(const Strong<RipPatchInfo>& info)> m_ripInfo;
+  HttpEvents::ErrorEventList m_error;
+  HttpEvents::HttpErrorEventList m_httpError;
 };
 
 class HttpRipClient final : public detail::DocumentClient<IRipServer> {
@@ -36,8 +42,6 @@ public:
   explicit HttpRipClient(const ServerConfig& config);
 
   bool Request() override;
-
-  RipInfoEventList& RipInfoEvent() override { return m_ripInfoEvent; }
 
 private:
   enum class Step { Idle, History, RipTorrent, LauncherTorrent, VersionFile, Ended };
@@ -47,5 +51,4 @@ private:
   Step m_step = Step::Idle;
   std::string m_versionFileName;
   Strong<RipPatchInfo> m_info;
-  RipInfoEventList m_ripInfoEvent;
 };

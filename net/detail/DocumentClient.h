@@ -1,6 +1,6 @@
 #pragma once
 // The machinery the document servers share: one embedded HttpClient that runs the chain's requests one after
-// another, the two error lists, and Process. A derived client starts each request with Fetch (or FetchFrom)
+// another, and Process. The interface holds the event lists. A derived client starts each request with Fetch (or FetchFrom)
 // and takes its body in OnBody, where it may start the next request.
 //
 // Main thread only. Every event is raised inside Process, which holds the client meanwhile, so a subscriber
@@ -27,9 +27,6 @@ public:
     return m_client->Process(elapsedMs);
   }
 
-  HttpEvents::ErrorEventList& ErrorEvent() override { return m_errorEvent; }
-  HttpEvents::HttpErrorEventList& HttpErrorEvent() override { return m_httpErrorEvent; }
-
 protected:
   explicit DocumentClient(const ServerConfig& config) : m_config(config), m_client(MakeStrong<HttpClient>())
   {
@@ -49,8 +46,8 @@ protected:
   // The body of the request that just ended.
   virtual void OnBody(std::string_view body) = 0;
   // The request failed; by default the code is passed on.
-  virtual void OnTransportError(int code) { m_errorEvent.Raise(code); }
-  virtual void OnHttpError(int code) { m_httpErrorEvent.Raise(code); }
+  virtual void OnTransportError(int code) { this->ErrorEvent().Raise(code); }
+  virtual void OnHttpError(int code) { this->HttpErrorEvent().Raise(code); }
 
 private:
   bool TakeBody(const char* data, size_t size)
@@ -61,8 +58,6 @@ private:
 
   const ServerConfig m_config;
   Strong<HttpClient> m_client;
-  HttpEvents::ErrorEventList m_errorEvent;
-  HttpEvents::HttpErrorEventList m_httpErrorEvent;
 };
 
 }  // namespace detail
