@@ -66,6 +66,13 @@ void AppParams::LoadStartValues()
   m_launcherLogin = Setting("launcherLogin").AsString();
 }
 
+const Strong<Game::IGameVersion>& AppParams::GetGameVersion()
+{
+  if (!m_gameVersion)
+    m_gameVersion = Game::LoadGameVersion(Game::GameVersionFormat, m_gameRoot, m_gameVersionFile, 0);
+  return m_gameVersion;
+}
+
 void AppParams::SaveUserSettings()
 {
   SetSetting("launcherLogin", GlobalValue(m_launcherLogin));

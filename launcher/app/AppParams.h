@@ -6,6 +6,7 @@
 
 #include "basic/GlobalVar.h"
 #include "basic/RefCounter.h"
+#include "gamebase/GameVersion.h"
 
 #include <cstdint>
 #include <string>
@@ -46,6 +47,7 @@ public:
   std::string m_launcherTitle;
   std::string m_gameTitle;
   std::string m_firewallRuleDescription;
+  Strong<Game::IGameVersion> m_gameVersion;
 
   // Fills the start values: the executable's folder becomes the working folder; paths, titles and the
   // built-in server defaults are set; then the launcher settings file (which may override the server) and
@@ -53,6 +55,9 @@ public:
   void LoadStartValues();
   // Copies the login and the screenshot folder into their settings and saves the user settings file.
   void SaveUserSettings();
+  // The installed game's version file (game root + version file), loaded on the first call and kept;
+  // empty while it cannot be loaded (a later call tries again).
+  const Strong<Game::IGameVersion>& GetGameVersion();
 
   // The process-wide parameters; empty before start-up published them.
   static const Strong<AppParams>& Get();

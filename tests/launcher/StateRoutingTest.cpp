@@ -1,4 +1,6 @@
 #include "FakeMainWindow.h"
+#include "basic/ConfigKeys.h"
+#include "basic/GlobalRegistrator.h"
 #include "launcher/app/AppParams.h"
 #include "launcher/states/CommandCodes.h"
 #include "launcher/states/FlowSettings.h"
@@ -267,6 +269,15 @@ protected:
   std::filesystem::path m_oldFolder;
   std::string m_oldPath;
 };
+
+TEST(MainStateRouting, SkipPlayDockStoresTheTimeStamp)
+{
+  Config::LinkKeyTable();
+  FakeMainWindow window;
+  Strong<MainState> root(new MainState(&window, MakeStrong<AppParams>()));
+  EXPECT_TRUE(root->OnCommand(CommandCode::SkipSysPD, "1700000123"));
+  EXPECT_EQ(GlobalRegistrator::Instance().GetValue("sys_pd_skip_date").AsInt64(), 1700000123);
+}
 
 TEST_F(DiagnosticToolTest, MissingToolReportsTheSystemErrorToThePage)
 {
