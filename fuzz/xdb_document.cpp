@@ -10,6 +10,7 @@
 #include "xml/XmlDocument.h"
 #include "xml/XmlFields.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -100,6 +101,12 @@ void CheckMultiPatch(std::string_view bytes)
   const std::string written = read->Write();
   Strong<MultiPatch> again = MultiPatch::Read(written);
   if (!again)
+    __builtin_trap();
+  // A single empty patch file is written as an empty "patchFile", which reads as no file at all.
+  const bool lonelyEmptyFile = std::any_of(read->m_patches.begin(), read->m_patches.end(), [](auto& entry) {
+    return entry.m_patchFiles.size() == 1 && entry.m_patchFiles[0].empty();
+  });
+  if (written.find("&#x") == std::string::npos && !lonelyEmptyFile && again->m_patches != read->m_patches)
     __builtin_trap();
 }
 

@@ -11,6 +11,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -435,6 +436,22 @@ TEST(XMLChunkSaver, VariableStack)
   saver->PopVariables();
   EXPECT_TRUE(saver->GetVariable("a", value));
   EXPECT_EQ(value, "1");
+}
+
+TEST(XMLChunkSaver, WrittenDocumentsAreWellFormedForXmllint)
+{
+  RegisterNode();
+  ObjectHolder<Node> node(new Node);
+  node->m_label = "a \"quoted\" & <marked> 'label'";
+  Graph graph{{node.Get(), nullptr}, {}};
+  AllValues values;
+  const std::string documents[] = {Xml::WriteDocument(values), Xml::WriteDocument(graph)};
+  const std::filesystem::path file = std::filesystem::temp_directory_path() / "kr_xml_wellformed.xdb";
+  for (const std::string& document : documents) {
+    std::ofstream(file, std::ios::binary) << document;
+    EXPECT_EQ(std::system(("xmllint --noout " + file.string()).c_str()), 0) << document;
+  }
+  std::filesystem::remove(file);
 }
 
 TEST(XMLChunkSaver, RefusesWhatItCannotUse)
