@@ -7,8 +7,8 @@
 namespace Game::detail {
 namespace {
 
-// Strings over data of unknown length are read in pieces of this size.
-constexpr size_t kPiece = 65536;
+// Strings over data of unknown length are read in growing pieces, the first of this size.
+constexpr size_t kFirstPiece = 4096;
 
 }  // namespace
 
@@ -90,7 +90,8 @@ bool FieldReader::ReadString(std::string& text, uint32_t minLength, uint32_t max
     return ReadBytes(text.data(), length);
   }
   while (text.size() < length) {
-    const size_t piece = std::min<size_t>(kPiece, length - text.size());
+    // Pieces double with what arrived, so the memory taken stays within twice the bytes actually read.
+    const size_t piece = std::min<size_t>(std::max(kFirstPiece, text.size()), length - text.size());
     const size_t start = text.size();
     text.resize(start + piece);
     if (!ReadBytes(text.data() + start, piece))

@@ -5,7 +5,7 @@
 //
 // Over a stream in memory the bytes left are known, and a length that runs past them is refused before
 // anything is allocated. Over inflated data they are not: a string grows as its bytes actually arrive, so a
-// large length field alone allocates nothing.
+// large length field alone allocates next to nothing.
 //
 // Threads: one reader per thread.
 
