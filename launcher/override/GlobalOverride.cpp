@@ -2,7 +2,6 @@
 
 #include "basic/ConfigKeys.h"
 #include "basic/GlobalRegistrator.h"
-#include "basic/NumberText.h"
 #include "basic/Report.h"
 #include "nstl/StrProc.h"
 #include "platform/MainLoop.h"
@@ -10,6 +9,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace GOverride {
 
@@ -133,7 +133,7 @@ void GlobalOverride::ApplyItem(const Item& item)
     if (int32_t(value.GetType()) == item.m_type && entry.m_maxPercent >= m_rolloutPercentage) {
       if (item.m_type == Item::kNumber) {
         double number = 0;
-        Config::ReadLeadingNumber(entry.m_value, &number);
+        std::sscanf(entry.m_value.c_str(), "%lf", &number);
         registry.SetValue(item.m_name, GlobalValue(number));
       } else if (item.m_type == Item::kText) {
         registry.SetValue(item.m_name, GlobalValue(entry.m_value));

@@ -1,8 +1,8 @@
 #include "launcher/prefs/PrefsRecord.h"
 
-#include "basic/NumberText.h"
 #include "nstl/StrProc.h"
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -12,8 +12,8 @@ constexpr size_t kApplyFieldCount = 11;
 
 float ReadFloat(const std::string& text)
 {
-  double value = 0;
-  return Config::ReadLeadingNumber(text, &value) ? float(value) : 0.0f;
+  float value = 0;
+  return std::sscanf(text.c_str(), "%f", &value) == 1 ? value : 0.0f;
 }
 
 }  // namespace
