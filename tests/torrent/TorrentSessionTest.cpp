@@ -12,6 +12,8 @@
 #include <libtorrent/torrent_status.hpp>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace torrent {
@@ -157,6 +159,37 @@ TEST_F(TorrentSessionTest, CompleteTorrentSeedsAndLogsItsFinish)
   ASSERT_NE(std::next(finished, 2), log.end());
   EXPECT_EQ(*std::next(finished, 2), ": Statistics:");
   EXPECT_TRUE(recorder->errors.empty());
+}
+
+// The main loop sleeps until the library wakes it, then polls, as the GLib loop does.
+TEST_F(TorrentSessionTest, WakeCallbackBringsTheMainLoopToPoll)
+{
+  std::mutex lock;
+  std::condition_variable woken;
+  int wakes = 0;
+  Strong<ITorrentSession> session = CreateLocalSession(m_sessionFolder);
+  session->InstallAlertHandler([&] {
+    std::lock_guard guard(lock);
+    ++wakes;
+    woken.notify_one();
+  });
+  Strong<ITorrent> torrent = session->AddTorrent(m_torrentFile, m_folder / "content");
+  auto recorder = MakeStrong<EventRecorder>();
+  torrent->Subscribe(recorder);
+  torrent->SetPaused(false);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  int wakeUps = 0;
+  while (recorder->finished == 0) {
+    std::unique_lock guard(lock);
+    if (!woken.wait_until(guard, deadline, [&] { return wakes > 0; }))
+      break;
+    wakes = 0;
+    guard.unlock();
+    ++wakeUps;
+    session->Poll();
+  }
+  EXPECT_EQ(recorder->finished, 1);
+  EXPECT_GT(wakeUps, 0);
 }
 
 TEST_F(TorrentSessionTest, WantedFilesNarrowTheWantedSize)

@@ -13,7 +13,7 @@ namespace torrent::detail {
 std::vector<PeerRecord> ToPeerRecords(const std::vector<lt::peer_info>& peers);
 
 // Wanted bytes on disk, at most `wantedSize`: once a torrent seeds, the library counts every piece as
-// wanted, and it counts pad entries, which the launcher never does.
+// wanted, unwanted files included.
 uint64_t LoadedBytes(const lt::torrent_status& status, uint64_t wantedSize);
 
 TorrentProgress ToProgress(const lt::torrent_status& status, uint64_t wantedSize);
