@@ -95,6 +95,11 @@ TEST_F(KrtoolDocTest, RefusesBadInput)
   EXPECT_THAT(typo.err, HasSubstr("unknown key versions[0].versionNumbr"));
   EXPECT_FALSE(fs::exists(Path("out.xdb")));
 
+  Write("control.json", R"({"gameVersion":"1\u0000"})");
+  Outcome control = Run("make CurrentVersion " + Path("control.json").string() + " " + Path("out.xdb").string());
+  EXPECT_EQ(control.exitCode, 2);
+  EXPECT_THAT(control.err, HasSubstr("gameVersion holds a control character"));
+
   Write("broken.xdb", "<Base><gameVersion>1</Base>");
   Outcome broken = Run("show CurrentVersion " + Path("broken.xdb").string());
   EXPECT_EQ(broken.exitCode, 1);

@@ -109,7 +109,7 @@ public:
   void Read(const char* key, std::string& value)
   {
     if (const Json* field = Field(key, &Json::is_string, "a string"))
-      value = field->get<std::string>();
+      value = Text(*field, Place(key));
   }
   void Read(const char* key, bool& value)
   {
@@ -134,7 +134,7 @@ public:
     ReadList(key, values, [&](const Json& item, const std::string& place, std::string& value) {
       if (!item.is_string())
         throw std::runtime_error(place + " must be a string");
-      value = item.get<std::string>();
+      value = Text(item, place);
     });
   }
   // A list whose items `readItem(item json, place, value)` reads.
@@ -153,6 +153,16 @@ public:
   }
 
 private:
+  // XML has no way to hold control characters other than tab, line feed and carriage return.
+  static std::string Text(const Json& field, const std::string& place)
+  {
+    std::string text = field.get<std::string>();
+    auto isControl = [](char c) { return uint8_t(c) < 0x20 && c != '\t' && c != '\n' && c != '\r'; };
+    if (std::any_of(text.begin(), text.end(), isControl))
+      throw std::runtime_error(place + " holds a control character, which a document cannot hold");
+    return text;
+  }
+
   const Json* Field(const char* key, bool (Json::*isType)() const noexcept, const char* typeName)
   {
     m_known.insert(key);
