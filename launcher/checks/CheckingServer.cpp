@@ -1,8 +1,10 @@
 #include "launcher/checks/CheckingServer.h"
 
+#include "launcher/update/UpdateServers.h"
+
 namespace {
 
-CheckingServerFactory g_factory = nullptr;
+CheckingServerFactory g_factory = &UpdateServers::MakeCheckingServer;
 
 }  // namespace
 

@@ -2,8 +2,10 @@
 
 #include "launcher/app/AppParams.h"
 #include "launcher/checks/CheckAttributesState.h"
+#include "launcher/checks/CheckFlags.h"
 #include "launcher/checks/InitialCheckState.h"
 #include "launcher/states/CommandCodes.h"
+#include "launcher/update/CheckFullVersionState.h"
 
 #include <utility>
 
@@ -22,6 +24,10 @@ bool VersionUpdateState::OnCommand(int32_t code, const std::string& param)
     return StartInitialCheck();
   case CommandCode::CheckAttributesRun:
     return StartCheckAttributes(param);
+  case CommandCode::PatchesRequest:
+    return StartPatchesRequest();
+  case CommandCode::CheckFullVersion:
+    return StartCheckFullVersion();
   default:
     return false;
   }
@@ -44,4 +50,26 @@ bool VersionUpdateState::StartCheckAttributes(const std::string& param)
       MakeStrong<CheckAttributesFunctor>(MakeStrong<CheckAttributesView>(m_window), m_params);
   SetChild(MakeStrong<CheckAttributesState>(functor));
   return functor->Start(param);
+}
+
+bool VersionUpdateState::StartPatchesRequest()
+{
+  SetChild(nullptr);
+  Strong<PatchesRequestState> state = PatchesRequestState::Create(m_window, *m_params);
+  if (!state)
+    return false;
+  m_patchesRequest = state;
+  SetChild(state);
+  return state->Start();
+}
+
+bool VersionUpdateState::StartCheckFullVersion()
+{
+  SetChild(nullptr);
+  CheckFlags::MinimumCheck() = false;
+  Strong<CheckFullVersionState> state = CheckFullVersionState::Create(m_window, m_params);
+  if (!state)
+    return false;
+  SetChild(state);
+  return state->Start();
 }

@@ -4,10 +4,13 @@
 // then the new view, functor and state are made, and the functor's start result is the command's result.
 //   80  the initial check (InitialCheckState)
 //   45  the attribute check (CheckAttributesState); "true" selects the full walk
+//   30  the patch request (PatchesRequestState), also remembered for the download after the child changed
+//   500 the full-version check (CheckFullVersionState); clears the minimum-check flag first
 //
 // Main thread only.
 
 #include "launcher/states/SingleState.h"
+#include "launcher/update/PatchesRequestState.h"
 
 class AppParams;
 class IMainWindow;
@@ -19,10 +22,16 @@ public:
   // Offers the code to the child first, then handles its own codes.
   bool OnCommand(int32_t code, const std::string& param) override;
 
+  // The last patch request (command 30), kept after the child changed; empty before one was made.
+  const Strong<PatchesRequestState>& GetPatchesRequest() const { return m_patchesRequest; }
+
 private:
   bool StartInitialCheck();
   bool StartCheckAttributes(const std::string& param);
+  bool StartPatchesRequest();
+  bool StartCheckFullVersion();
 
   IMainWindow* m_window;
   Strong<AppParams> m_params;
+  Strong<PatchesRequestState> m_patchesRequest;
 };
