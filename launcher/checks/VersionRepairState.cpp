@@ -1,6 +1,7 @@
 #include "launcher/checks/VersionRepairState.h"
 
 #include "launcher/app/AppParams.h"
+#include "launcher/checks/CheckFlags.h"
 #include "launcher/checks/FullCheckState.h"
 #include "launcher/states/CommandCodes.h"
 
@@ -17,9 +18,12 @@ bool VersionRepairState::OnCommand(int32_t code, const std::string& param)
   if (SingleState::OnCommand(code, param))
     return true;
   switch (code) {
-  case CommandCode::FullCheckRun:
   case CommandCode::ProgressiveFullCheckRun:
   case CommandCode::ProgressiveMinimumCheckRun:
+    // Set here rather than where the flow is made, so that it holds also when this flow already runs.
+    CheckFlags::MinimumCheck() = code == CommandCode::ProgressiveMinimumCheckRun;
+    return StartFullCheck();
+  case CommandCode::FullCheckRun:
     return StartFullCheck();
   default:
     return false;

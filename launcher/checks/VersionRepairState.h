@@ -1,7 +1,7 @@
 #pragma once
 // The flow of a repair in MainState's slot 3 (made for commands 50, 501 and 502): it owns the commands of a
 // repair and runs one at a time as its child, replacing the child on each (the old one released first).
-//   50, 501, 502  the full check (FullCheckState); MainState has set the minimum-check flag for 501/502
+//   50, 501, 502  the full check (FullCheckState); 501 clears the minimum-check flag first, 502 sets it
 //
 // Main thread only.
 

@@ -3,7 +3,6 @@
 #include "basic/GlobalRegistrator.h"
 #include "launcher/app/AppParams.h"
 #include "launcher/app/Restart.h"
-#include "launcher/checks/CheckFlags.h"
 #include "launcher/checks/FastCheckState.h"
 #include "launcher/checks/VersionRepairState.h"
 #include "launcher/checks/VersionUpdateState.h"
@@ -92,11 +91,9 @@ bool MainState::HandleOwnCommand(int32_t code, const std::string& param)
   }
   case CommandCode::InitialCheck:
     return ReplaceFlowAndForward([this] { return MakeStrong<VersionUpdateState>(m_window, m_params); }, code, param);
+  case CommandCode::FullCheckRun:
   case CommandCode::ProgressiveFullCheckRun:
   case CommandCode::ProgressiveMinimumCheckRun:
-    CheckFlags::MinimumCheck() = code == CommandCode::ProgressiveMinimumCheckRun;
-    [[fallthrough]];
-  case CommandCode::FullCheckRun:
     return ReplaceFlowAndForward([this] { return MakeStrong<VersionRepairState>(m_window, m_params); }, code, param);
   case CommandCode::OverrideProcess: {
     if (m_params->m_launcherCfgPath.empty())
