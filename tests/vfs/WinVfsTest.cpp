@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <thread>
 #include <unistd.h>
 
 using NVFS::CWinVFS;
@@ -324,6 +326,34 @@ TEST_F(WinVfsTest, MissingOutputsAndNamesAreReported)
             std::string::npos);
   EXPECT_NE(CaptureReports([&] { vfs->IsFileExist(static_cast<const char*>(nullptr)); }).find("NULL pointer to get file name"),
             std::string::npos);
+}
+
+TEST_F(WinVfsTest, SeveralThreadsReadThroughOneFileSystem)
+{
+  std::vector<Member> members;
+  for (int i = 0; i < 20; ++i)
+    members.push_back({"f" + std::to_string(i), std::string(3000 + i, char('a' + i)), uint16_t(i % 2 ? 8 : 0)});
+  WriteDiskFile("f7", "disk", Dos(2030, 1, 1));
+  Strong<CWinVFS> vfs = MakeStrong<CWinVFS>(Root());
+  ASSERT_TRUE(vfs->AddPack(WritePack("p.pak", members), 0));
+  std::vector<std::thread> threads;
+  std::atomic<int> wrong = 0;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 50; ++round) {
+        const int i = (round * 7 + t) % 20;
+        const std::string expected = i == 7 ? "disk" : members[size_t(i)].content;
+        Strong<CDataStream> stream = vfs->OpenFile("f" + std::to_string(i));
+        if (!stream || std::string(stream->GetBuffer(), stream->GetSize()) != expected)
+          ++wrong;
+        if (round % 10 == 0)
+          vfs->InvalidateFile("f7");
+      }
+    });
+  }
+  for (std::thread& thread : threads)
+    thread.join();
+  EXPECT_EQ(wrong, 0);
 }
 
 TEST_F(WinVfsTest, CurrentFileSystem)
