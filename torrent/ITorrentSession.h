@@ -21,7 +21,8 @@ class ITorrentSession : public RefCounter {
 public:
   // Adds a torrent saving into `savePath`, after checking that its files can be placed there. Null when
   // the torrent file does not load or the check fails. A torrent already in the session is answered with
-  // its existing torrent. Torrents start paused and auto-managed.
+  // its existing torrent. A fast-resume file of the torrent in the session folder spares the check of
+  // what is already on disk. Torrents start paused and auto-managed: the library's queue starts them.
   virtual Strong<ITorrent> AddTorrent(const std::filesystem::path& torrentFile,
                                       const std::filesystem::path& savePath) = 0;
   // Adds a torrent saving into the session folder.
@@ -45,15 +46,16 @@ public:
   virtual void Pause() = 0;
   virtual void Resume() = 0;
 
-  // Asks every torrent to save its resume data into its ".fastresume" file; Poll() writes the files.
+  // Stops the session (pauses it) and asks every torrent to save its resume data into its ".fastresume"
+  // file; Poll() writes the files.
   virtual void SaveResumeData() = 0;
   // True once every request of SaveResumeData has been answered (written or failed).
   virtual bool GetFlag() const = 0;
 };
 
 // Creates a session over `sessionFolder` (where the ".fastresume" files live and where AddTorrent
-// without a save path saves). `uploadLimit` is each torrent's upload limit in bytes per second. Null when
-// the folder does not exist or the library fails.
+// without a save path saves). `uploadLimit` is each torrent's upload limit in bytes per second (0 or less:
+// unlimited). Null when the folder does not exist or the library fails.
 Strong<ITorrentSession> CreateTorrentSession(const TorrentConfig& config,
                                              const std::filesystem::path& sessionFolder, int uploadLimit);
 

@@ -192,7 +192,7 @@ void TorrentSession::HandleAlert(const lt::alert& alert)
 
 void TorrentSession::OnResumeDataAnswered()
 {
-  if (m_pendingResumeData > 0 && --m_pendingResumeData == 0 && m_stopping)
+  if (m_pendingResumeData > 0 && --m_pendingResumeData == 0)
     m_resumeDataSaved = true;
 }
 
@@ -267,8 +267,7 @@ void TorrentSession::Resume()
 
 void TorrentSession::SaveResumeData()
 {
-  // Stopping: the torrents are held still so that the resume data matches what is on disk.
-  m_stopping = true;
+  // The session is stopping: its torrents are held still so that the resume data matches the disk.
   m_session->pause();
   std::vector<Strong<Torrent>> torrents;
   {

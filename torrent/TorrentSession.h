@@ -59,7 +59,6 @@ private:
   std::map<std::pair<std::string, uint16_t>, PeerRecord> m_peers;
 
   int m_downloadLimit = 0;  // bytes per second; 0: unlimited
-  bool m_stopping = false;
   int m_pendingResumeData = 0;
   bool m_resumeDataSaved = false;
   bool m_polling = false;
