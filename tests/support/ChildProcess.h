@@ -1,6 +1,6 @@
 #pragma once
-// A child process of a test (nginx, Xvfb, aria2c...), killed and reaped when the object goes. Its standard
-// output goes to /dev/null; its standard error stays the test's.
+// Child processes of a test: servers that run beside it (nginx, Xvfb, aria2c...), and tools it runs to their
+// end (krtool).
 
 #include <sys/types.h>
 
@@ -9,6 +9,8 @@
 
 namespace TestSupport {
 
+// A process running beside the test, killed and reaped when the object goes. Its standard output goes to
+// /dev/null; its standard error stays the test's.
 class ChildProcess {
 public:
   // Starts argv[0], looked up on PATH, with the test's environment.
@@ -23,5 +25,14 @@ public:
 private:
   pid_t m_pid = -1;
 };
+
+struct ProcessOutcome {
+  int m_exitCode = -1;  // -1: it did not start or was ended by a signal
+  std::string m_out;
+  std::string m_err;
+};
+
+// Runs argv[0], looked up on PATH, with standard input from /dev/null, and waits for its end.
+ProcessOutcome RunProcess(const std::vector<std::string>& argv);
 
 }  // namespace TestSupport
