@@ -4,7 +4,6 @@
 // Main thread only.
 
 #include "launcher/states/IView.h"
-#include "launcher/states/Timer.h"  // IView returns Strong<Timer> by value
 
 #include <cstdint>
 

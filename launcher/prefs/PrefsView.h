@@ -5,7 +5,6 @@
 
 #include "launcher/prefs/PrefsRecord.h"
 #include "launcher/states/IView.h"
-#include "launcher/states/Timer.h"  // IView returns Strong<Timer> by value
 
 #include <string>
 #include <vector>
