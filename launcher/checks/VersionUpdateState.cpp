@@ -4,6 +4,8 @@
 #include "launcher/checks/CheckAttributesState.h"
 #include "launcher/checks/CheckFlags.h"
 #include "launcher/checks/InitialCheckState.h"
+#include "launcher/download/PatchesDownloadState.h"
+#include "launcher/prefs/DownloadFlags.h"
 #include "launcher/states/CommandCodes.h"
 #include "launcher/update/CheckFullVersionState.h"
 
@@ -28,6 +30,8 @@ bool VersionUpdateState::OnCommand(int32_t code, const std::string& param)
     return StartPatchesRequest();
   case CommandCode::CheckFullVersion:
     return StartCheckFullVersion();
+  case CommandCode::PatchesDownload:
+    return StartPatchesDownload();
   default:
     return false;
   }
@@ -72,4 +76,26 @@ bool VersionUpdateState::StartCheckFullVersion()
     return false;
   SetChild(state);
   return state->Start();
+}
+
+bool VersionUpdateState::StartPatchesDownload()
+{
+  Strong<PatchInfos> patches;
+  if (auto* request = dynamic_cast<PatchesRequestState*>(GetChild().Get()))
+    patches = request->GetPatches();
+  else if (m_patchesRequest)
+    patches = m_patchesRequest->GetPatches();
+  m_patchesRequest = nullptr;
+  // A progressive installation downloads everything only when it is known to be the full version.
+  bool full = !DownloadFlags::ProgressiveDownload();
+  if (!full && GetChild() && GetChild()->GetId() == StateId::CheckFullVersion)
+    full = m_params->m_fullVersionConfirmed.GetBool();
+
+  SetChild(nullptr);
+  Strong<PatchesDownload::PatchesDownloadState> state =
+      PatchesDownload::PatchesDownloadState::Create(m_window, *m_params, std::move(patches));
+  if (!state)
+    return false;
+  SetChild(state);
+  return state->Start(full);
 }

@@ -6,6 +6,7 @@
 //   45  the attribute check (CheckAttributesState); "true" selects the full walk
 //   30  the patch request (PatchesRequestState), also remembered for the download after the child changed
 //   500 the full-version check (CheckFullVersionState); clears the minimum-check flag first
+//   300 the patch download (PatchesDownloadState) of the last patch request's list
 //
 // Main thread only.
 
@@ -30,6 +31,7 @@ private:
   bool StartCheckAttributes(const std::string& param);
   bool StartPatchesRequest();
   bool StartCheckFullVersion();
+  bool StartPatchesDownload();
 
   IMainWindow* m_window;
   Strong<AppParams> m_params;

@@ -1,0 +1,242 @@
+#include "launcher/download/PatchesDownloadFunctor.h"
+
+#include "basic/Report.h"
+#include "launcher/app/AppParams.h"
+#include "launcher/download/DownloadSession.h"
+#include "launcher/download/PatchTorrentFiles.h"
+#include "nstl/StrProc.h"
+#include "resources/StringIds.h"
+#include "resources/StringTable.h"
+
+#include <algorithm>
+#include <cctype>
+#include <system_error>
+#include <utility>
+
+namespace PatchesDownload {
+namespace fs = std::filesystem;
+using namespace TorrentsBased;
+namespace {
+
+constexpr char kPatchExtension[] = ".patch";
+
+std::string Lower(std::string text)
+{
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  return text;
+}
+
+}  // namespace
+
+Strong<PatchesDownloadFunctor> PatchesDownloadFunctor::Create(Strong<PatchesDownloadView> view,
+                                                              const AppParams& params, Strong<PatchInfos> patches)
+{
+  if (!view || !patches)
+    return nullptr;
+  Strong<torrent::ITorrentSession> session = CreateDownloadSession(params.m_patchesDir);
+  if (!session)
+    return nullptr;
+  return MakeStrong<PatchesDownloadFunctor>(std::move(view), std::move(session), std::move(patches),
+                                            params.m_patchesDir);
+}
+
+PatchesDownloadFunctor::PatchesDownloadFunctor(Strong<PatchesDownloadView> view,
+                                               Strong<torrent::ITorrentSession> session, Strong<PatchInfos> patches,
+                                               fs::path folder)
+    : TorrentBasedDownloadFunctorBase(std::move(view), std::move(session), std::move(folder)),
+      m_patches(std::move(patches)),
+      m_toolName(Lower(Resources::LoadString(StringId::PatchTool))),
+      m_versionFileName("game.version"),
+      m_skippedSuffix(Resources::LoadString(StringId::SkippedFileSuffix))
+{
+}
+
+bool PatchesDownloadFunctor::Start(bool full)
+{
+  if (!CreateTimer())
+    return false;
+
+  TorrentFilesResult written = TorrentFilesResult::kNoPatches;
+  if (!m_patches->m_patches.empty() && !GetFolder().empty()) {
+    std::error_code ignored;
+    fs::create_directories(GetFolder(), ignored);
+    Strong<IDiskSpaceChecker> space = CreateDiskSpaceChecker(GetFolder());
+    written = space ? WriteTorrentFiles(*m_patches, GetFolder(), *space) : TorrentFilesResult::kCannotWrite;
+  }
+  if (written != TorrentFilesResult::kOk) {
+    SetStatus(written == TorrentFilesResult::kCannotWrite ? kAccessFailure
+              : written == TorrentFilesResult::kNoSpace   ? kDiskSpaceFailure
+                                                          : kTorrentFailure);
+    StartTimer(kFailureTickMs);
+    return false;
+  }
+
+  for (const Strong<PatchInfo>& patch : m_patches->m_patches) {
+    Strong<torrent::ITorrent> torrent = GetSession()->AddTorrent(*TorrentFilePath(GetFolder(), patch->m_torrentFile));
+    if (!torrent) {
+      // The torrents added so far would start on their own (the library's queue manages them).
+      m_torrents.clear();
+      ReleaseSession();
+      LeaveTimer();
+      GetView()->OnTorrentError();
+      return false;
+    }
+    if (!full)
+      LeaveOutSkippedFiles(*torrent);
+    m_torrents.push_back(std::move(torrent));
+  }
+  if (!CreateSpaceChecker()) {
+    LeaveTimer();
+    return false;
+  }
+
+  InstallAlertHandler();
+  for (const Strong<torrent::ITorrent>& torrent : m_torrents) {
+    Watch(torrent);
+    torrent->SetPaused(false);
+  }
+  ManageSpeed();
+  if (!StartTimer(kTickPeriodMs)) {
+    LeaveTimer();
+    return false;
+  }
+  GetView()->SetWindowDownloading(true);
+  GetView()->OnStart();
+  return true;
+}
+
+bool PatchesDownloadFunctor::IsSkippedFile(const std::string& path) const
+{
+  const fs::path file(path);
+  if (Lower(file.extension().string()) != kPatchExtension)
+    return false;
+  const std::string stem = file.stem().string();
+  return !m_skippedSuffix.empty() && stem.size() >= m_skippedSuffix.size() &&
+         stem.compare(stem.size() - m_skippedSuffix.size(), m_skippedSuffix.size(), m_skippedSuffix) == 0;
+}
+
+void PatchesDownloadFunctor::LeaveOutSkippedFiles(torrent::ITorrent& torrent)
+{
+  std::vector<torrent::TorrentFileEntry> files;
+  torrent.CollectWantedFiles(files);
+  std::vector<std::string> wanted;
+  for (const torrent::TorrentFileEntry& file : files) {
+    if (IsSkippedFile(file.path))
+      m_skippedFiles.push_back(file.path);
+    else
+      wanted.push_back(file.path);
+  }
+  torrent.SetWantedFiles(wanted);
+}
+
+bool PatchesDownloadFunctor::Tick(uint64_t elapsedMs)
+{
+  // A report may lead the page to replace this job.
+  Strong<PatchesDownloadFunctor> keepAlive(this);
+  PollSession();
+  switch (GetStatus()) {
+  case kDownloading:
+  case kActiveAgain:
+    ManageSpeed();
+    Report(elapsedMs);
+    GetView()->OnIdle(elapsedMs);
+    break;
+  case kTorrentFailure:
+    LeaveTimer();
+    GetView()->OnTorrentError();
+    break;
+  case kAccessFailure:
+    LeaveTimer();
+    GetView()->OnAccessRightsError();
+    break;
+  case kDiskSpaceFailure:
+    ReportDiskSpace();
+    GetView()->OnIdle(elapsedMs);
+    break;
+  case kAllFinished:
+    if (GetSession() && GetSession()->GetFlag())
+      Complete();
+    break;
+  default:
+    if (NeedsSpeedManagement())
+      ManageSpeed();
+    GetView()->OnIdle(elapsedMs);
+  }
+  return true;
+}
+
+void PatchesDownloadFunctor::OnTorrentResumed()
+{
+  if (!IsRunning())
+    return;
+  if (!HasSpaceReserve()) {
+    SetStatus(kDiskSpaceFailure);
+    return;
+  }
+  if (++m_activeCount >= 0)
+    SetStatus(kActiveAgain);
+}
+
+void PatchesDownloadFunctor::OnTorrentPaused()
+{
+  if (!IsRunning())
+    return;
+  if (m_activeCount-- == 1)
+    SetStatus(kWaiting);
+}
+
+void PatchesDownloadFunctor::OnTorrentFinished()
+{
+  if (!IsRunning() || !AllTorrentsFinished())
+    return;
+  Strong<CumulativePatch> result = AssembleResult();
+  if (!result)
+    return;
+  m_result = std::move(result);
+  SetStatus(kAllFinished);
+}
+
+Strong<CumulativePatch> PatchesDownloadFunctor::AssembleResult() const
+{
+  auto result = MakeStrong<CumulativePatch>();
+  for (size_t i = 0; i < m_torrents.size(); ++i) {
+    const int state = m_torrents[i]->GetState();
+    if (state != 4 && state != 5) {
+      KR_REPORT("Torrent %s finished in state %d", m_torrents[i]->GetName().c_str(), state);
+      GetView()->OnTorrentError();
+      return nullptr;
+    }
+    MultiPatch::Entry entry;
+    entry.m_version = m_patches->m_patches[i]->m_patchedTo;
+    std::vector<torrent::TorrentFileEntry> files;
+    m_torrents[i]->CollectWantedFiles(files);
+    for (const torrent::TorrentFileEntry& file : files) {
+      const fs::path path = GetFolder() / file.path;
+      std::error_code error;
+      if (!fs::is_regular_file(path, error))
+        continue;
+      const std::string name = Lower(path.filename().string());
+      if (name == m_toolName)
+        result->m_toolPath = path.generic_string();
+      else if (name == m_versionFileName)
+        entry.m_gameVersionFile = path.generic_string();
+      else
+        entry.m_patchFiles.push_back(path.generic_string());
+    }
+    result->m_patches.push_back(std::move(entry));
+  }
+  return result;
+}
+
+void PatchesDownloadFunctor::Complete()
+{
+  LeaveTimer();
+  for (const std::string& skipped : m_skippedFiles) {
+    std::error_code ignored;
+    fs::remove(GetFolder() / skipped, ignored);
+  }
+  m_torrents.clear();
+  GetView()->OnComplete();
+}
+
+}  // namespace PatchesDownload

@@ -1,0 +1,37 @@
+#pragma once
+// The patch download's page events (the "Patching" group besides the shared download events), its timer,
+// and the completion time-out: when every byte is loaded but the torrents do not report finishing within
+// 300 s, the page is told once ("Patching.OnDownloadCompleteTimeout") and offers a restart.
+//
+// Main thread only.
+
+#include "launcher/download/TorrentBasedDownloadView.h"
+
+#include <cstdint>
+
+namespace PatchesDownload {
+
+class PatchesDownloadView final : public TorrentsBased::TorrentBasedDownloadViewBase {
+public:
+  static constexpr uint64_t kCompletionTimeoutMs = 300000;
+
+  using TorrentBasedDownloadViewBase::TorrentBasedDownloadViewBase;
+
+  // Key TimerKey::PatchesDownload.
+  Strong<Timer> CreateTimer() override;
+  // "Patching.OnDownloadStart".
+  void OnStart() override;
+  // "Patching.OnDownloadComplete"; in pre-patch mode the pre-patched version is first stored as
+  // "prepatch_ready" in the user settings file.
+  void OnComplete() override;
+  void OnIdle(uint64_t elapsedMs) override;
+  // "Patching.OnTorrentError".
+  void OnTorrentError() override;
+
+private:
+  bool m_timeoutReported = false;
+  bool m_completionReported = false;
+  uint64_t m_loadedForMs = 0;
+};
+
+}  // namespace PatchesDownload

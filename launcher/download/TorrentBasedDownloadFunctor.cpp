@@ -1,0 +1,271 @@
+#include "launcher/download/TorrentBasedDownloadFunctor.h"
+
+#include "basic/GlobalVar.h"
+#include "basic/Report.h"
+#include "launcher/download/DownloaderLog.h"
+#include "launcher/download/PrePatchMode.h"
+#include "launcher/states/FlowSettings.h"
+#include "platform/GameProcess.h"
+
+#include <cmath>
+#include <cstdio>
+#include <utility>
+
+namespace TorrentsBased {
+namespace {
+
+GlobalVar s_prepatchLimitActive("prepatch_limit_active");
+GlobalVar s_prepatchLimitRun("prepatch_limit_run");
+
+constexpr double kEpsilon = 0.0001;
+
+// The library's torrent states (ITorrentListener::OnTorrentState).
+enum LibraryState : int {
+  kQueuedForChecking = 0,
+  kCheckingFiles = 1,
+  kDownloadingMetadata = 2,
+  kDownloadingState = 3,
+  kFinishedState = 4,
+  kSeeding = 5,
+  kAllocating = 6,
+  kCheckingResumeData = 7,
+};
+
+}  // namespace
+
+TorrentBasedDownloadFunctorBase::TorrentBasedDownloadFunctorBase(Strong<ITorrentBasedDownloadView> view,
+                                                                 Strong<torrent::ITorrentSession> session,
+                                                                 std::filesystem::path folder)
+    : m_view(std::move(view)), m_session(std::move(session)), m_folder(std::move(folder))
+{
+}
+
+TorrentBasedDownloadFunctorBase::~TorrentBasedDownloadFunctorBase()
+{
+  LeaveTimer();
+}
+
+bool TorrentBasedDownloadFunctorBase::CreateTimer()
+{
+  if (m_timer)
+    return false;
+  m_timer = m_view->CreateTimer();
+  if (!m_timer) {
+    KR_REPORT("Can't create timer");
+    return false;
+  }
+  m_timer->TickEvent().Subscribe(this, &TorrentBasedDownloadFunctorBase::Tick);
+  return true;
+}
+
+bool TorrentBasedDownloadFunctorBase::StartTimer(uint32_t periodMs)
+{
+  return m_timer && m_timer->Start(periodMs);
+}
+
+void TorrentBasedDownloadFunctorBase::LeaveTimer()
+{
+  if (!m_timer)
+    return;
+  m_timer->Stop();
+  m_timer->TickEvent().Unsubscribe(this);
+  m_timer = nullptr;
+  m_view->SetWindowDownloading(false);
+}
+
+bool TorrentBasedDownloadFunctorBase::CreateSpaceChecker()
+{
+  m_spaceChecker = CreateDiskSpaceChecker(m_folder);
+  if (!m_spaceChecker)
+    KR_REPORT("Can't create space checker");
+  return bool(m_spaceChecker);
+}
+
+bool TorrentBasedDownloadFunctorBase::HasSpaceReserve() const
+{
+  return m_spaceChecker && m_spaceChecker->IsEnough(kSpaceReserve);
+}
+
+void TorrentBasedDownloadFunctorBase::Watch(const Strong<torrent::ITorrent>& torrent)
+{
+  m_totalSize += torrent->GetWantedSize();
+  m_listeners.push_back(MakeStrong<TorrentState>(torrent, Weak<ITorrentBasedDownloadFunctor>(this)));
+}
+
+void TorrentBasedDownloadFunctorBase::InstallAlertHandler()
+{
+  // The waker belongs to the job: once the job is gone, a late wake finds no callback.
+  m_waker = std::make_unique<platform::MainLoopWaker>([this] {
+    Strong<TorrentBasedDownloadFunctorBase> keepAlive(this);
+    PollSession();
+  });
+  m_session->InstallAlertHandler(m_waker->WakeFunction());
+}
+
+void TorrentBasedDownloadFunctorBase::ReleaseSession()
+{
+  m_waker = nullptr;
+  m_session = nullptr;
+}
+
+void TorrentBasedDownloadFunctorBase::PollSession()
+{
+  if (!m_session)
+    return;
+  m_session->Poll();
+  OnResumeDataNeeded();
+}
+
+void TorrentBasedDownloadFunctorBase::ReportDiskSpace()
+{
+  LeaveTimer();
+  m_view->OnDiskSpaceError();
+}
+
+void TorrentBasedDownloadFunctorBase::OnTorrentState(int libraryState)
+{
+  switch (libraryState) {
+  case kCheckingFiles:
+  case kCheckingResumeData:
+    if (m_status == kWaiting || m_status == kDownloading)
+      m_view->OnChecking();
+    break;
+  case kDownloadingMetadata:
+  case kAllocating:
+    if (m_status == kWaiting)
+      m_view->OnConnecting();
+    break;
+  case kDownloadingState:
+    if (IsRunning())
+      m_status = kDownloading;
+    break;
+  case kQueuedForChecking:
+  case kFinishedState:
+  case kSeeding:
+    break;
+  default:
+    m_view->OnTorrentError();
+  }
+}
+
+void TorrentBasedDownloadFunctorBase::OnTorrentError(torrent::TorrentError error)
+{
+  // The first failure stands; the next tick reports it.
+  if (!IsRunning())
+    return;
+  switch (error) {
+  case torrent::TorrentError::kDiskFull:
+    // A write that found the disk full is the disk alarm itself.
+    m_status = kDiskSpaceFailure;
+    break;
+  case torrent::TorrentError::kAccessDenied:
+    m_status = kAccessFailure;
+    break;
+  case torrent::TorrentError::kOther:
+    m_status = kTorrentFailure;
+    break;
+  }
+}
+
+void TorrentBasedDownloadFunctorBase::Report(uint64_t elapsedMs)
+{
+  if (!m_session)
+    return;
+  torrent::SessionTotals totals;
+  const bool fresh = m_session->GetTotals(totals);
+  if (totals.tick != m_snapshotTick || fresh) {
+    m_snapshotTick = totals.tick;
+    m_quietMs = 0;
+    m_view->OnProgress(totals, m_totalSize);
+    std::vector<torrent::PeerRecord> peers;
+    m_session->GetPeers(peers);
+    m_view->OnPeersInfo(peers);
+    return;
+  }
+  m_quietMs += elapsedMs;
+  if (m_quietMs > kPeersLostAfterMs) {
+    m_quietMs = 0;
+    m_view->OnPeersLost();
+    totals.downloadRate = 0;
+    totals.uploadRate = 0;
+    m_view->OnProgress(totals, m_totalSize);
+    if (AnyTorrentInState(kCheckingFiles))
+      m_view->OnChecking();
+  }
+}
+
+void TorrentBasedDownloadFunctorBase::OnResumeDataNeeded()
+{
+  if (m_status != kAllFinished || m_resumeDataAsked || !m_session)
+    return;
+  m_resumeDataAsked = true;
+  m_session->SaveResumeData();
+}
+
+bool TorrentBasedDownloadFunctorBase::NeedsSpeedManagement() const
+{
+  return m_status == kDownloading || m_status == kActiveAgain || (m_sessionHeld && m_status == kWaiting);
+}
+
+void TorrentBasedDownloadFunctorBase::ManageSpeed()
+{
+  if (!m_session)
+    return;
+  torrent::SessionTotals totals;
+  m_session->GetTotals(totals);
+  const double measured = totals.downloadRate / 1024.0;
+  bool pauseSession = false;
+  const double limit = ChooseDownloadLimitKB(measured, pauseSession);
+  char line[160];
+  std::snprintf(line, sizeof line, "curDownSpeed = %f curDownLimit = %f requestedChannel = %f", measured, limit,
+                double(FlowSettings::ReserveChannelRate()));
+  WriteDownloaderLog(line);
+
+  // The session's own limit of 0 means none, so a limit of 0 holds the session paused instead.
+  const bool hold = pauseSession || std::fabs(limit) <= kEpsilon;
+  if (!hold && m_session->IsPaused())
+    m_session->Resume();
+  if (std::fabs(limit) > kEpsilon)
+    m_session->SetDownloadLimitKB(limit);
+  if (hold && !m_session->IsPaused())
+    m_session->Pause();
+  m_sessionHeld = hold;
+}
+
+double TorrentBasedDownloadFunctorBase::ChooseDownloadLimitKB(double measuredKB, bool& pauseSession)
+{
+  const PrePatchMode& prePatch = GetPrePatchMode();
+  if (prePatch.m_active) {
+    if (platform::IsExecutableInFront(prePatch.m_gameExecutable))
+      return s_prepatchLimitActive.GetDouble();
+    if (platform::IsExecutableRunning(prePatch.m_gameExecutable))
+      return s_prepatchLimitRun.GetDouble();
+    return -1;
+  }
+  const double requested = FlowSettings::ReserveChannelRate();
+  if (requested >= kEpsilon) {
+    ReserveChannelRule::Decision decision = m_reserveChannel.Apply(requested, measuredKB);
+    pauseSession = decision.pauseSession;
+    return decision.limit;
+  }
+  m_reserveChannel.Clear();
+  return -1;
+}
+
+bool TorrentBasedDownloadFunctorBase::AnyTorrentInState(int libraryState) const
+{
+  for (const Strong<TorrentState>& listener : m_listeners)
+    if (listener->GetLastState() == libraryState)
+      return true;
+  return false;
+}
+
+bool TorrentBasedDownloadFunctorBase::AllTorrentsFinished() const
+{
+  for (const Strong<TorrentState>& listener : m_listeners)
+    if (!listener->HasFinished())
+      return false;
+  return !m_listeners.empty();
+}
+
+}  // namespace TorrentsBased

@@ -1,0 +1,147 @@
+#pragma once
+// The base of the torrent-based download jobs (patches, the launcher's files, repair packages): the job's
+// status word and how the torrents' events move it, the periodic progress and peer reports, and the speed
+// management (the page's reserved channel, the game running beside a pre-patch download). The concrete
+// jobs add which torrents they start and what they do on completion.
+//
+// A job owns its view, session, timer and space checker. The session's events reach the job through one
+// TorrentState per torrent; the job polls the session on every tick and whenever the library wakes the
+// main loop.
+//
+// Main thread only.
+
+#include "launcher/download/DiskSpaceChecker.h"
+#include "launcher/download/ReserveChannelRule.h"
+#include "launcher/download/TorrentBasedDownloadView.h"
+#include "launcher/download/TorrentState.h"
+#include "launcher/states/Timer.h"
+#include "platform/MainLoopWake.h"
+#include "torrent/ITorrentSession.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+namespace TorrentsBased {
+
+// The job's status word.
+enum Status : int32_t {
+  kWaiting = 0,           // no torrent active
+  kDownloading = 1,       // a torrent reported the library state "downloading"
+  kTorrentFailure = 2,
+  kAccessFailure = 3,
+  kDiskSpaceFailure = 4,
+  kActiveAgain = 6,       // a torrent resumed
+  kAllFinished = 7,       // every torrent finished; waiting for the resume data to be saved
+};
+
+class IDiskSpaceEnoughHandler : public RefCounter {
+public:
+  // The download's disk is full: stop ticking and tell the page.
+  virtual void ReportDiskSpace() = 0;
+};
+
+class ITorrentBasedDownloadFunctor : public IDiskSpaceEnoughHandler {
+public:
+  // The timer's tick, with the milliseconds since the previous one.
+  virtual bool Tick(uint64_t elapsedMs) = 0;
+  // The library's torrent state number (ITorrentListener::OnTorrentState).
+  virtual void OnTorrentState(int libraryState) = 0;
+  virtual void OnTorrentResumed() = 0;
+  virtual void OnTorrentPaused() = 0;
+  virtual void OnTorrentError(torrent::TorrentError error) = 0;
+  // The progress step of a tick while the download runs.
+  virtual void Report(uint64_t elapsedMs) = 0;
+  virtual void OnTorrentFinished() = 0;
+  // Asks the session to save the resume data once every torrent has finished.
+  virtual void OnResumeDataNeeded() = 0;
+  // `full`: every file of every torrent is wanted.
+  virtual bool Start(bool full) = 0;
+};
+
+class TorrentBasedDownloadFunctorBase : public ITorrentBasedDownloadFunctor {
+public:
+  // Bytes that must stay free on the download's disk for the download to go on.
+  static constexpr double kSpaceReserve = 4194304;
+  // Without fresh totals for this long, the page learns that the peers are lost.
+  static constexpr uint64_t kPeersLostAfterMs = 20000;
+
+  ~TorrentBasedDownloadFunctorBase() override;
+
+  void ReportDiskSpace() override;
+  void OnTorrentState(int libraryState) override;
+  void OnTorrentError(torrent::TorrentError error) override;
+  void Report(uint64_t elapsedMs) override;
+  void OnResumeDataNeeded() override;
+
+  int32_t GetStatus() const { return m_status; }
+  // The bytes the job downloads: the wanted bytes of its torrents.
+  uint64_t GetTotalSize() const { return m_totalSize; }
+  const std::filesystem::path& GetFolder() const { return m_folder; }
+
+protected:
+  // `view` and `session` are required; `folder` is the download folder (the session's folder).
+  TorrentBasedDownloadFunctorBase(Strong<ITorrentBasedDownloadView> view, Strong<torrent::ITorrentSession> session,
+                                  std::filesystem::path folder);
+
+  // The view's timer, with the job's Tick subscribed; false ("Can't create timer") when the job has one
+  // already or the view makes none.
+  bool CreateTimer();
+  bool StartTimer(uint32_t periodMs);
+  // Stops the timer, unsubscribes and drops it, and lets the exit command behave normally again.
+  void LeaveTimer();
+  // False ("Can't create space checker") when the folder cannot be checked.
+  bool CreateSpaceChecker();
+  // True when more than the reserve is free on the download's disk.
+  bool HasSpaceReserve() const;
+
+  // Drops the session (and with it the torrents nobody else holds): the job is over before it ran.
+  void ReleaseSession();
+
+  // Adds a torrent's wanted bytes to the job and listens to its events.
+  void Watch(const Strong<torrent::ITorrent>& torrent);
+  // From now on the library wakes the main loop to poll the session as soon as it has events.
+  void InstallAlertHandler();
+  // Lets the session hand over its events (they reach the job), then asks for the resume data if due.
+  void PollSession();
+
+  // The speed management of a tick: chooses the download limit and applies it to the session.
+  void ManageSpeed();
+  // Whether this tick runs the speed management: while the download runs, and while the speed
+  // management holds the session paused (it resumes it).
+  bool NeedsSpeedManagement() const;
+  // The limit in kilobytes per second, -1 for none, 0 to hold the download still. `pauseSession` asks to
+  // hold the session paused until the next tick.
+  virtual double ChooseDownloadLimitKB(double measuredKB, bool& pauseSession);
+
+  // Whether the status word still follows the torrents' events: no failure reported and not finished.
+  bool IsRunning() const { return m_status == kWaiting || m_status == kDownloading || m_status == kActiveAgain; }
+  void SetStatus(int32_t status) { m_status = status; }
+  bool AnyTorrentInState(int libraryState) const;
+  // Every torrent the job watches has finished.
+  bool AllTorrentsFinished() const;
+
+  const Strong<ITorrentBasedDownloadView>& GetView() const { return m_view; }
+  const Strong<torrent::ITorrentSession>& GetSession() const { return m_session; }
+  const Strong<Timer>& GetTimer() const { return m_timer; }
+  const Strong<IDiskSpaceChecker>& GetSpaceChecker() const { return m_spaceChecker; }
+
+private:
+  Strong<ITorrentBasedDownloadView> m_view;
+  Strong<torrent::ITorrentSession> m_session;
+  Strong<Timer> m_timer;
+  Strong<IDiskSpaceChecker> m_spaceChecker;
+  std::filesystem::path m_folder;
+  uint32_t m_snapshotTick = 0;
+  int32_t m_status = kWaiting;
+  uint64_t m_totalSize = 0;
+  uint64_t m_quietMs = 0;
+  std::vector<Strong<TorrentState>> m_listeners;
+  ReserveChannelRule m_reserveChannel;
+  bool m_sessionHeld = false;
+  bool m_resumeDataAsked = false;
+  std::unique_ptr<platform::MainLoopWaker> m_waker;
+};
+
+}  // namespace TorrentsBased

@@ -1,0 +1,47 @@
+#include "launcher/download/TorrentState.h"
+
+#include "launcher/download/TorrentBasedDownloadFunctor.h"
+#include "torrent/TorrentLog.h"
+
+namespace TorrentsBased {
+
+TorrentState::TorrentState(const Strong<torrent::ITorrent>& torrent, const Weak<ITorrentBasedDownloadFunctor>& job)
+    : m_job(job)
+{
+  torrent::WriteTorrentLog("Starting downloading torrent: " + torrent->GetName());
+  torrent->Subscribe(Weak<torrent::ITorrentListener>(this));
+}
+
+void TorrentState::OnTorrentState(int libraryState)
+{
+  m_lastState = libraryState;
+  if (Strong<ITorrentBasedDownloadFunctor> job = m_job.Lock())
+    job->OnTorrentState(libraryState);
+}
+
+void TorrentState::OnTorrentPaused()
+{
+  if (Strong<ITorrentBasedDownloadFunctor> job = m_job.Lock())
+    job->OnTorrentPaused();
+}
+
+void TorrentState::OnTorrentResumed()
+{
+  if (Strong<ITorrentBasedDownloadFunctor> job = m_job.Lock())
+    job->OnTorrentResumed();
+}
+
+void TorrentState::OnTorrentFinished()
+{
+  m_finished = true;
+  if (Strong<ITorrentBasedDownloadFunctor> job = m_job.Lock())
+    job->OnTorrentFinished();
+}
+
+void TorrentState::OnTorrentError(torrent::TorrentError error)
+{
+  if (Strong<ITorrentBasedDownloadFunctor> job = m_job.Lock())
+    job->OnTorrentError(error);
+}
+
+}  // namespace TorrentsBased

@@ -1,0 +1,20 @@
+#pragma once
+// Whether the game runs, and whether it is what the user looks at: the download engine slows down beside
+// a running game. A process counts as the game when its executable (/proc/<pid>/exe) is the game's
+// executable, so the test holds however the game was started.
+//
+// Any thread.
+
+#include <filesystem>
+
+namespace platform {
+
+// True while some process runs `executable`.
+bool IsExecutableRunning(const std::filesystem::path& executable);
+
+// True when the active window of the X display (_NET_ACTIVE_WINDOW) belongs to a process running
+// `executable` (the window's _NET_WM_PID). False without a display or a window manager that names the
+// active window.
+bool IsExecutableInFront(const std::filesystem::path& executable);
+
+}  // namespace platform
