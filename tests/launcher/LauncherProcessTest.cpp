@@ -70,6 +70,9 @@ protected:
       dup2(err, STDERR_FILENO);
       if (!withDisplay)
         unsetenv("DISPLAY");
+      // In sanitizer builds: the desktop libraries' one-time allocations are not the launcher's leaks
+      // (the window tests check those in process).
+      setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
       execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
