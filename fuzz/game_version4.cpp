@@ -2,40 +2,12 @@
 // since the CRC-32 rarely matches by chance, as a payload whose CRC-32 matched (or, failing that, as the
 // inflated folder list of one). What parses must come back unchanged after the project's writer wrote it.
 // Run with -close_fd_mask=1: the readers' diagnostics go to standard output.
+#include "fuzz/GameVersionInput.h"
 #include "gamebase/GameVersionFormats.h"
 #include "gamebase/GameVersionWriter.h"
 
 #include <cstdint>
-#include <cstring>
 #include <vector>
-
-#include <zlib.h>
-
-namespace {
-
-Strong<CDataStream> StreamOf(const uint8_t* data, size_t size)
-{
-  Strong<CDataStream> stream = MakeStrong<CMemoryStream>(size);
-  if (size)
-    std::memcpy(stream->GetBuffer(), data, size);
-  return stream;
-}
-
-// A payload around `list` taken as the inflated folder list, so the fuzzer reaches the list's parser
-// without having to produce a valid zlib stream.
-std::vector<uint8_t> PayloadAround(const uint8_t* list, size_t size)
-{
-  uLongf length = compressBound(uLong(size));
-  std::vector<uint8_t> compressed(length);
-  compress2(compressed.data(), &length, list, uLong(size), Z_DEFAULT_COMPRESSION);
-  std::vector<uint8_t> payload = {'v', 'e', 'r', '4', 1, 0, 0, 0, '1'};
-  for (int shift = 0; shift < 32; shift += 8)
-    payload.push_back(uint8_t(length >> shift));
-  payload.insert(payload.end(), compressed.begin(), compressed.begin() + length);
-  return payload;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -44,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
   Strong<Game::GameVersion4> parsed = MakeStrong<Game::GameVersion4>("root/");
   if (!parsed->ParsePayload(StreamOf(data, size))) {
-    const std::vector<uint8_t> payload = PayloadAround(data, size);
+    const std::vector<uint8_t> payload = PayloadAround("ver4", data, size);
     parsed = MakeStrong<Game::GameVersion4>("root/");
     if (!parsed->ParsePayload(StreamOf(payload.data(), payload.size())))
       return 0;

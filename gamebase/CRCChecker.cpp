@@ -13,6 +13,22 @@ namespace {
 // A buffer too small to make progress with would never finish a file.
 constexpr size_t kSmallestBuffer = 4096;
 
+// The first steps of both checkers: the record's format, the file's presence and size. CheckOk lets the
+// checker go on with `file` and `size`.
+template <class Record>
+int32_t OpenAndCompareSize(const std::string& folderPath, const Content& record, const Record*& typed,
+                           Strong<FileSource>& file, uint64_t& size)
+{
+  typed = dynamic_cast<const Record*>(&record);
+  if (!typed)
+    return HashMismatch;
+  file = FileSource::OpenFile(folderPath + record.m_name, false);
+  if (!file)
+    return FileUnreadable;
+  size = file->Size();
+  return size == record.m_size ? CheckOk : SizeMismatch;
+}
+
 }  // namespace
 
 CRCChecker4::CRCChecker4(uint32_t bufferSize)
@@ -22,15 +38,11 @@ CRCChecker4::CRCChecker4(uint32_t bufferSize)
 
 int32_t CRCChecker4::CheckFile(const std::string& folderPath, const Content& record)
 {
-  const Content4* record4 = dynamic_cast<const Content4*>(&record);
-  if (!record4)
-    return HashMismatch;
-  Strong<FileSource> file = FileSource::OpenFile(folderPath + record.m_name, false);
-  if (!file)
-    return FileUnreadable;
-  const uint64_t size = file->Size();
-  if (size != record.m_size)
-    return SizeMismatch;
+  const Content4* record4 = nullptr;
+  Strong<FileSource> file;
+  uint64_t size = 0;
+  if (const int32_t code = OpenAndCompareSize(folderPath, record, record4, file, size); code != CheckOk)
+    return code;
   if (!(record.m_flags & Content::kFullHash))
     return CheckOk;
   uLong crc = crc32(0, nullptr, 0);
@@ -48,15 +60,11 @@ int32_t CRCChecker4::CheckFile(const std::string& folderPath, const Content& rec
 
 int32_t CRCChecker5::CheckFile(const std::string& folderPath, const Content& record)
 {
-  const Content5* record5 = dynamic_cast<const Content5*>(&record);
-  if (!record5)
-    return HashMismatch;
-  Strong<FileSource> file = FileSource::OpenFile(folderPath + record.m_name, false);
-  if (!file)
-    return FileUnreadable;
-  const uint64_t size = file->Size();
-  if (size != record.m_size)
-    return SizeMismatch;
+  const Content5* record5 = nullptr;
+  Strong<FileSource> file;
+  uint64_t size = 0;
+  if (const int32_t code = OpenAndCompareSize(folderPath, record, record5, file, size); code != CheckOk)
+    return code;
   const QuickHash quick = ComputeQuickHash(file, size, m_mode != 0);
   if (quick.m_digest != record5->m_quickHash)
     return SizeMismatch;

@@ -40,6 +40,13 @@ private:
   std::vector<uint8_t> m_bytes;
 };
 
+// The file a record describes; null when it cannot be read or its size does not fit the formats' 32 bits.
+Strong<FileSource> OpenDescribed(const std::string& path)
+{
+  Strong<FileSource> file = FileSource::OpenFile(path, false);
+  return file && file->Size() <= UINT32_MAX ? file : nullptr;
+}
+
 std::vector<uint8_t> Compress(const std::vector<uint8_t>& data)
 {
   uLongf length = compressBound(uLong(data.size()));
@@ -127,8 +134,8 @@ std::vector<uint8_t> MakeGameVersion4(const std::string& version, const std::vec
 
 Strong<Content5> DescribeFile5(const std::string& path, const std::string& name)
 {
-  Strong<FileSource> file = FileSource::OpenFile(path, false);
-  if (!file || file->Size() > UINT32_MAX)
+  Strong<FileSource> file = OpenDescribed(path);
+  if (!file)
     return nullptr;
   Strong<Content5> record = MakeStrong<Content5>();
   record->m_name = name;
@@ -142,8 +149,8 @@ Strong<Content5> DescribeFile5(const std::string& path, const std::string& name)
 
 Strong<Content4> DescribeFile4(const std::string& path, const std::string& name)
 {
-  Strong<FileSource> file = FileSource::OpenFile(path, false);
-  if (!file || file->Size() > UINT32_MAX)
+  Strong<FileSource> file = OpenDescribed(path);
+  if (!file)
     return nullptr;
   Strong<Content4> record = MakeStrong<Content4>();
   record->m_name = name;

@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# The full and fast checks against the competitors a shell offers, on one warm tree in /tmp:
+#   - full check vs two md5sum processes over size-balanced halves of the file list   (target >= 1.0)
+#   - full check throughput vs the two-core MD5 limit of `openssl speed -multi 2 md5`  (target >= 0.9)
+#   - fast check of the ~20 000 files vs the full check of the same tree              (target >= 20)
+#   - peak anonymous memory of the process during the full check                      (target <= 100 MB)
+# The tree (about 1.4 GB: eight zip archives and 20 000 small files) is made once and kept in
+# /tmp/kr-bench-check; delete it to make a new one.
+#   bench/full_check.sh [BUILD_DIR]     (BUILD_DIR holds bench/bench_full_check and krtool; default build-bench)
+set -euo pipefail
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+BUILD="$(cd "${1:-$ROOT/build-bench}" && pwd)"
+TREE=/tmp/kr-bench-check
+BENCH="$BUILD/bench/bench_full_check"
+KRTOOL="$BUILD/tools/krtool/krtool"
+
+if [ ! -f "$TREE/Profiles/game.version" ]; then
+  echo "making the tree in $TREE ..." >&2
+  rm -rf "$TREE"
+  python3 - "$TREE" <<'PY'
+import os, random, sys, zipfile
+root = sys.argv[1]
+rng = random.Random(7)
+# A few large archives, as game packs are: zip files of stored members.
+for i, (members, size) in enumerate([(4, 64 << 20)] * 4 + [(2, 32 << 20)] * 4):
+    os.makedirs(f"{root}/data/Packs", exist_ok=True)
+    with zipfile.ZipFile(f"{root}/data/Packs/pack{i}.pak", "w", zipfile.ZIP_STORED) as pack:
+        for m in range(members):
+            pack.writestr(f"member{m}.bin", os.urandom(size))
+# Many small files: scripts, settings, textures, in 200 folders.
+for i in range(19992):
+    folder = f"{root}/data/files{i % 200:03d}"
+    os.makedirs(folder, exist_ok=True)
+    with open(f"{folder}/file{i}.dat", "wb") as f:
+        f.write(os.urandom(rng.randint(512, 16384)))
+PY
+  "$KRTOOL" version make "$TREE" 1.0.0 "$ROOT/tests/keys/dev.key.der" "$TREE/Profiles/game.version" >&2
+fi
+
+LIST=$(mktemp)
+trap 'rm -f "$LIST" "$LIST".*' EXIT
+find "$TREE/data" -type f -printf '%s\t%p\n' | sort -rn >"$LIST"
+TOTAL=$(awk -F'\t' '{s += $1} END {print s}' "$LIST")
+FILES=$(wc -l <"$LIST")
+# Size-balanced halves: largest first, each file to the lighter half.
+awk -F'\t' -v a="$LIST.a" -v b="$LIST.b" '{ if (sa <= sb) { print $2 > a; sa += $1 } else { print $2 > b; sb += $1 } }' "$LIST"
+# Warm the page cache.
+cat "$LIST.a" "$LIST.b" | tr '\n' '\0' | xargs -0 cat >/dev/null
+cat "$LIST.a" "$LIST.b" | tr '\n' '\0' | xargs -0 cat >/dev/null
+
+seconds() { python3 -c 'import time; print(time.monotonic())'; }
+T0=$(seconds)
+tr '\n' '\0' <"$LIST.a" | xargs -0 md5sum >/dev/null &
+tr '\n' '\0' <"$LIST.b" | xargs -0 md5sum >/dev/null &
+wait
+T1=$(seconds)
+MD5SUM=$(python3 -c "print($T1 - $T0)")
+
+# The last column of openssl's md5 line is the rate on 16384-byte blocks, in thousands of bytes per second.
+OPENSSL_KBPS=$(openssl speed -multi 2 -seconds 3 md5 2>/dev/null | awk '$1 == "md5" {print $NF}' | tr -d k)
+
+JSON=$("$BENCH" --tree="$TREE" --benchmark_format=json 2>/dev/null)
+
+python3 - "$JSON" "$TOTAL" "$FILES" "$MD5SUM" "$OPENSSL_KBPS" <<'PY'
+import json, sys
+runs = {b["name"].split("/")[0]: b for b in json.loads(sys.argv[1])["benchmarks"]}
+total, files, md5sum, openssl = int(sys.argv[2]), int(sys.argv[3]), float(sys.argv[4]), float(sys.argv[5]) * 1000
+full = runs["BM_FullCheck"]["real_time"] / 1000
+fast = runs["BM_FastCheck"]["real_time"] / 1000
+anon = runs["BM_FullCheck"]["anon_peak_MB"]
+limit = total / openssl
+print(f"tree: {files} files, {total / 1e9:.2f} GB (warm)")
+print(f"full check {full:.3f} s ({total / full / 1e6:.0f} MB/s); two md5sum {md5sum:.3f} s; "
+      f"openssl two-core MD5 limit {limit:.3f} s ({openssl / 1e6:.0f} MB/s); fast check {fast * 1000:.1f} ms")
+print(f"full check vs two md5sum:        {md5sum / full:5.2f}x  (target >= 1.0)")
+print(f"full check vs openssl MD5 limit: {limit / full:5.2f}   (target >= 0.9)")
+print(f"fast check vs full check:        {full / fast:5.1f}x  (target >= 20)")
+print(f"full check peak anonymous memory: {anon:.1f} MB  (target <= 100)")
+PY
