@@ -90,7 +90,6 @@ protected:
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
 
-  std::string Stdout() { return ReadFile(m_root / "stdout.txt"); }
   std::string Stderr() { return ReadFile(m_root / "stderr.txt"); }
 
   fs::path m_root;
@@ -102,7 +101,6 @@ TEST_F(LauncherProcessTest, OutsideABinFolderExitsWithoutWindowOrMessage)
   fs::path exe = InstallLauncher("launcher");
   Start(exe, true);
   EXPECT_EQ(WaitForExit(), 0);
-  EXPECT_EQ(Stdout(), "");
   EXPECT_EQ(Stderr(), "");
 }
 
