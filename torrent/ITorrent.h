@@ -64,6 +64,9 @@ public:
 
   // The error that stopped the torrent; empty when none.
   virtual std::string GetErrorText() const = 0;
+  // Recovers from the error once its cause is gone (space freed on a full disk): clears the library's
+  // error and upload mode and resumes the torrent; the next error is raised again.
+  virtual void ClearError() = 0;
 
   virtual void Subscribe(const Weak<ITorrentListener>& listener) = 0;
   virtual void Unsubscribe(const ITorrentListener* listener) = 0;

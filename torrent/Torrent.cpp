@@ -141,6 +141,17 @@ double Torrent::GetDownloadLimitKB() const
   return limit > 0 ? limit / 1024.0 : -1;
 }
 
+void Torrent::ClearError()
+{
+  // A failed write leaves the torrent in upload mode with the error set; both must go before it resumes.
+  Try([&] {
+    m_handle.clear_error();
+    m_handle.unset_flags(lt::torrent_flags::upload_mode);
+  });
+  m_errorText.clear();
+  SetPaused(false);
+}
+
 void Torrent::Subscribe(const Weak<ITorrentListener>& listener)
 {
   m_listeners.push_back(listener);

@@ -34,6 +34,7 @@ public:
   void SetDownloadLimitKB(double kb) override;
   double GetDownloadLimitKB() const override;
   std::string GetErrorText() const override { return m_errorText; }
+  void ClearError() override;
   void Subscribe(const Weak<ITorrentListener>& listener) override;
   void Unsubscribe(const ITorrentListener* listener) override;
 

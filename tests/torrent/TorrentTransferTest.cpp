@@ -141,7 +141,7 @@ TEST_F(TorrentTransferTest, DownloadsTheWantedFilesFromAWebSeed)
 }
 
 // A tmpfs of 1 MiB (mounting needs root; the test is skipped without it) fills up half-way.
-TEST_F(TorrentTransferTest, ReportsAFullDisk)
+TEST_F(TorrentTransferTest, ReportsAFullDiskAndRecoversWhenSpaceReturns)
 {
 #ifdef __SANITIZE_THREAD__
   GTEST_SKIP() << "the library turns the SIGBUS of a full mapped file into an exception inside the signal "
@@ -170,6 +170,14 @@ TEST_F(TorrentTransferTest, ReportsAFullDisk)
   EXPECT_EQ(recorder->errors, std::vector<TorrentError>{TorrentError::kDiskFull}) << "once, for the cause";
   EXPECT_NE(torrent->GetErrorText().find("/small-disk/Game-Patch/"), std::string::npos) << torrent->GetErrorText();
   EXPECT_EQ(recorder->finished, 0);
+
+  // Space comes back: the torrent recovers and completes with intact files.
+  ASSERT_EQ(std::system(("mount -o remount,size=16m " + small.string()).c_str()), 0);
+  torrent->ClearError();
+  EXPECT_TRUE(torrent->GetErrorText().empty());
+  ASSERT_TRUE(PollUntil({session.Get()}, [&] { return recorder->finished > 0; }));
+  EXPECT_EQ(recorder->errors.size(), 1u);
+  EXPECT_TRUE(SameFileContents(Content() / "data/big.pak", Downloaded(small, "data/big.pak")));
 }
 
 TEST_F(TorrentTransferTest, ExchangesAV1TorrentWithAria2)
