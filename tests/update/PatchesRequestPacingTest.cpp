@@ -3,6 +3,7 @@
 // the server is a stand-in that reports when the test says.
 #include "basic/ConfigKeys.h"
 #include "basic/GlobalVar.h"
+#include "launcher/states/TimerKeys.h"
 #include "launcher/update/PatchesRequestFunctor.h"
 #include "net/HttpEvents.h"
 #include "net/PatchServerValues.h"
@@ -54,6 +55,17 @@ public:
 };
 
 GlobalVar g_prepatchReady("prepatch_ready");
+
+// The view's timer is the test's: its ticks are raised by hand with the elapsed time the test chooses, and
+// they reach the functor only while it keeps its subscription.
+class ManualTimerView : public PatchesRequestView {
+public:
+  using PatchesRequestView::PatchesRequestView;
+  Strong<Timer> CreateTimer() override { return m_timer; }
+  void Tick(uint64_t elapsedMs) { m_timer->TickEvent().Raise(elapsedMs); }
+
+  Strong<Timer> m_timer = MakeStrong<Timer>(TimerKey::PatchesRequest, nullptr);
+};
 
 class PatchesRequestPacingTest : public testing::Test {
 protected:
@@ -116,15 +128,16 @@ TEST_F(PatchesRequestPacingTest, DeliversEachOutcomeAtItsTime)
     Strong<Server> server = MakeStrong<Server>();
     server->m_at = c.at;
     server->m_action = c.action;
-    Strong<PatchesRequestFunctor> functor =
-        MakeStrong<PatchesRequestFunctor>(MakeStrong<PatchesRequestView>(&m_window), server, "1.0.1");
+    Strong<ManualTimerView> view = MakeStrong<ManualTimerView>(&m_window);
+    Strong<PatchesRequestFunctor> functor = MakeStrong<PatchesRequestFunctor>(view, server, "1.0.1");
     ASSERT_TRUE(functor->Start());
+    EXPECT_FALSE(view->m_timer->IsStopped());
     EXPECT_EQ(Events(), (std::vector<Call>{Call{"Patching.OnRequest", "1.0.1"}}));
     EXPECT_EQ(m_window.m_title, "1.0.1");
 
     std::optional<uint64_t> deliveredAt;
     for (uint64_t now = 10; now <= c.deliveredAt + 3000 && !deliveredAt; now += 10) {
-      functor->Tick(10);
+      view->Tick(10);
       if (m_window.m_calls.size() > 1)
         deliveredAt = now;
     }
@@ -132,11 +145,12 @@ TEST_F(PatchesRequestPacingTest, DeliversEachOutcomeAtItsTime)
     ASSERT_EQ(m_window.m_calls.size(), 2u);
     EXPECT_EQ(m_window.m_calls[1].m_args, c.expected);
 
-    // The delivery ended the request: the server is no longer asked, nothing more is told, and it does not
-    // start again.
+    // The delivery ended the request: the timer is stopped, the server no longer asked, nothing more is told,
+    // and the request does not start again.
+    EXPECT_TRUE(view->m_timer->IsStopped());
     const int processCalls = server->m_processCalls;
     for (int i = 0; i < 300; ++i)
-      functor->Tick(10);
+      view->Tick(10);
     EXPECT_EQ(server->m_processCalls, processCalls);
     EXPECT_EQ(m_window.m_calls.size(), 2u);
     EXPECT_FALSE(functor->Start());
@@ -147,11 +161,11 @@ TEST_F(PatchesRequestPacingTest, KeepsThePatchesForTheDownload)
 {
   Strong<ScriptedPatchServer> server = MakeStrong<ScriptedPatchServer>();
   server->m_action = [](ScriptedPatchServer& s) { s.RaisePatches({"1.0.2", "1.0.3"}, false); return true; };
-  Strong<PatchesRequestFunctor> functor =
-      MakeStrong<PatchesRequestFunctor>(MakeStrong<PatchesRequestView>(&m_window), server, "1.0.1");
+  Strong<ManualTimerView> view = MakeStrong<ManualTimerView>(&m_window);
+  Strong<PatchesRequestFunctor> functor = MakeStrong<PatchesRequestFunctor>(view, server, "1.0.1");
   EXPECT_FALSE(functor->GetPatches());
   ASSERT_TRUE(functor->Start());
-  functor->Tick(1500);
+  view->Tick(1500);
   ASSERT_TRUE(functor->GetPatches());
   ASSERT_EQ(functor->GetPatches()->m_patches.size(), 2u);
   EXPECT_EQ(functor->GetPatches()->m_patches[1]->m_torrentFile, "1.0.3.torrent");
