@@ -133,6 +133,9 @@ bool PatchesDownloadFunctor::Tick(uint64_t elapsedMs)
 {
   // A report may lead the page to replace this job.
   Strong<PatchesDownloadFunctor> keepAlive(this);
+  // The job ticks only while it holds its timer: a reported end is final.
+  if (!GetTimer())
+    return true;
   PollSession();
   switch (GetStatus()) {
   case kDownloading:
@@ -163,26 +166,6 @@ bool PatchesDownloadFunctor::Tick(uint64_t elapsedMs)
     GetView()->OnIdle(elapsedMs);
   }
   return true;
-}
-
-void PatchesDownloadFunctor::OnTorrentResumed()
-{
-  if (!IsRunning())
-    return;
-  if (!HasSpaceReserve()) {
-    SetStatus(kDiskSpaceFailure);
-    return;
-  }
-  if (++m_activeCount >= 0)
-    SetStatus(kActiveAgain);
-}
-
-void PatchesDownloadFunctor::OnTorrentPaused()
-{
-  if (!IsRunning())
-    return;
-  if (m_activeCount-- == 1)
-    SetStatus(kWaiting);
 }
 
 void PatchesDownloadFunctor::OnTorrentFinished()

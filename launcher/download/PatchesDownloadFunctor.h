@@ -38,8 +38,6 @@ public:
   // no space checker, a torrent that cannot be added, or a failure the first tick reports).
   bool Start(bool full) override;
   bool Tick(uint64_t elapsedMs) override;
-  void OnTorrentResumed() override;
-  void OnTorrentPaused() override;
   void OnTorrentFinished() override;
 
   // Empty until every torrent has finished.
@@ -65,7 +63,6 @@ private:
   const std::string m_skippedSuffix;    // "_1"
   std::vector<Strong<torrent::ITorrent>> m_torrents;
   Strong<CumulativePatch> m_result;
-  int32_t m_activeCount = 0;
 };
 
 }  // namespace PatchesDownload

@@ -167,6 +167,26 @@ void TorrentBasedDownloadFunctorBase::OnTorrentError(torrent::TorrentError error
   }
 }
 
+void TorrentBasedDownloadFunctorBase::OnTorrentResumed()
+{
+  if (!IsRunning())
+    return;
+  if (!HasSpaceReserve()) {
+    m_status = kDiskSpaceFailure;
+    return;
+  }
+  if (++m_activeCount >= 0)
+    m_status = kActiveAgain;
+}
+
+void TorrentBasedDownloadFunctorBase::OnTorrentPaused()
+{
+  if (!IsRunning())
+    return;
+  if (m_activeCount-- == 1)
+    m_status = kWaiting;
+}
+
 void TorrentBasedDownloadFunctorBase::Report(uint64_t elapsedMs)
 {
   if (!m_session)

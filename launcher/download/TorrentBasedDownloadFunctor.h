@@ -72,6 +72,10 @@ public:
   void ReportDiskSpace() override;
   void OnTorrentState(int libraryState) override;
   void OnTorrentError(torrent::TorrentError error) override;
+  // A torrent resumed: the download is active again, or lacks disk space when the reserve is not free.
+  void OnTorrentResumed() override;
+  // A torrent paused: the job waits once no torrent is active.
+  void OnTorrentPaused() override;
   void Report(uint64_t elapsedMs) override;
   void OnResumeDataNeeded() override;
 
@@ -139,6 +143,7 @@ private:
   uint64_t m_quietMs = 0;
   std::vector<Strong<TorrentState>> m_listeners;
   ReserveChannelRule m_reserveChannel;
+  int32_t m_activeCount = 0;  // resumed minus paused torrents
   bool m_sessionHeld = false;
   bool m_resumeDataAsked = false;
   std::unique_ptr<platform::MainLoopWaker> m_waker;
