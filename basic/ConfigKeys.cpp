@@ -51,6 +51,8 @@ GlobalVar g_keys[] = {
   {"prepatch_limit_active", 20.0f, User},  // KB/s while the game is active (-1 none, 0 paused)
   {"prepatch_limit_run", 100.0f, User},    // KB/s while the game runs in the background (-1 none, 0 paused)
   {"prepatch_ready", "", User},            // state of the advance download
+  // Keeps the torrent engine on this machine (no DHT, LSD, UPnP, NAT-PMP; loopback only): tests and the demo.
+  {"torrentLocalOnly", false, Launcher},
 
   // Server-side overrides and the PlayDock offer.
   {"override_hash_addler", 2147483647, User},  // checksum of the last applied hard settings
