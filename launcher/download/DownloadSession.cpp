@@ -1,5 +1,6 @@
 #include "launcher/download/DownloadSession.h"
 
+#include "basic/ConfigKeys.h"
 #include "basic/GlobalVar.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
@@ -8,7 +9,9 @@ namespace TorrentsBased {
 namespace {
 
 GlobalVar s_uploadLimit("uploadLimit");
-GlobalVar s_localOnly("torrentLocalOnly");
+// A launcher setting (off by default) for tests and demos on one machine: the key table has no entry for
+// it, so it is defined here.
+GlobalVar s_localOnly("torrentLocalOnly", false, &Config::kLauncherSettings);
 
 }  // namespace
 
