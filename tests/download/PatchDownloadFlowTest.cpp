@@ -159,7 +159,7 @@ TEST_F(PatchDownloadFlowTest, DownloadsTheRouteFromTheWebSeedWithoutTheSkippedFi
     SCOPED_TRACE(version);
     EXPECT_EQ(ReadWholeFile(Downloaded(std::string(version) + "/data.patch")), PatternBytes(kDataSize, version[4] - '2'));
     EXPECT_FALSE(fs::exists(Downloaded(std::string(version) + "/data_1.patch"))) << "skipped, and deleted";
-    EXPECT_TRUE(fs::exists(Downloaded(std::string("torrents/") + version + ".torrent.fastresume")));
+    EXPECT_TRUE(fs::exists(Downloaded(std::string(version) + ".torrent.fastresume")));
   }
 
   Strong<CumulativePatch> result = Result();
