@@ -91,11 +91,12 @@ bool PatchesDownloadFunctor::Start(bool full)
   }
 
   InstallAlertHandler();
+  // The limit holds from the first request on.
+  ManageSpeed();
   for (const Strong<torrent::ITorrent>& torrent : m_torrents) {
     Watch(torrent);
     torrent->SetPaused(false);
   }
-  ManageSpeed();
   if (!StartTimer(kTickPeriodMs)) {
     LeaveTimer();
     return false;

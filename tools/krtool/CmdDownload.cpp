@@ -77,10 +77,11 @@ public:
     }
     InstallAlertHandler();
     Watch(m_torrent);
+    // The limit holds from the first request on.
+    ManageSpeed();
     m_torrent->SetPaused(false);
     for (const lt::tcp::endpoint& peer : m_peers)
       static_cast<torrent::Torrent&>(*m_torrent).GetHandle().connect_peer(peer);
-    ManageSpeed();
     if (!StartTimer(kTickPeriodMs)) {
       LeaveTimer();
       return Failed("no timer");
