@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# Downloads of a 512 MiB torrent (four 128 MiB files) on this machine, against the competitors:
+#   - krtool download from a local aria2c seeder vs aria2c downloading the same torrent from the same
+#     seeder (it learns the seeder from a tracker answer that nginx serves)           (target >= 1.0)
+#   - krtool download from an nginx web seed alone vs curl fetching the same files
+#     from the same nginx                                                              (target >= 0.8)
+# A ratio is the competitor's time over krtool's: above 1 krtool is faster. The data is made once in
+# /tmp/kr-bench-download (delete it to make new data); the downloads go to /tmp and are removed after.
+#   bench/download.sh [BUILD_DIR]     (BUILD_DIR holds tools/krtool/krtool; default build-bench)
+set -euo pipefail
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+BUILD="$(cd "${1:-$ROOT/build-bench}" && pwd)"
+KRTOOL="$BUILD/tools/krtool/krtool"
+DATA=/tmp/kr-bench-download
+WORK="$(mktemp -d /tmp/kr-bench-download-run.XXXXXX)"
+FILES=(part0.bin part1.bin part2.bin part3.bin)
+
+free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
+wait_port() { for _ in $(seq 200); do (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null && return 0; sleep 0.05; done; return 1; }
+seconds() { local start=$EPOCHREALTIME; "$@" >/dev/null 2>&1; awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { print b - a }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+
+PIDS=()
+cleanup() {
+  for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+if [ ! -f "$DATA/www/Bench/${FILES[3]}" ]; then
+  echo "making 512 MiB of data in $DATA ..." >&2
+  rm -rf "$DATA"
+  mkdir -p "$DATA/www/Bench"
+  for f in "${FILES[@]}"; do head -c $((128 << 20)) /dev/urandom > "$DATA/www/Bench/$f"; done
+fi
+
+# nginx serves the content (the web seed) and the tracker's answer.
+NGINX_PORT=$(free_port)
+mkdir -p "$WORK/nginx/temp"
+cat > "$WORK/nginx/nginx.conf" <<CONF
+master_process off;
+pid $WORK/nginx/nginx.pid;
+error_log $WORK/nginx/error.log;
+events { worker_connections 256; }
+http {
+  access_log off;
+  sendfile on;
+  client_body_temp_path $WORK/nginx/temp/body; proxy_temp_path $WORK/nginx/temp/proxy;
+  fastcgi_temp_path $WORK/nginx/temp/fastcgi; uwsgi_temp_path $WORK/nginx/temp/uwsgi; scgi_temp_path $WORK/nginx/temp/scgi;
+  default_type application/octet-stream;
+  server { listen 127.0.0.1:$NGINX_PORT; root $DATA/www; }
+}
+CONF
+nginx -p "$WORK/nginx" -e "$WORK/nginx/error.log" -c "$WORK/nginx/nginx.conf" -g 'daemon off;' &
+PIDS+=($!)
+wait_port "$NGINX_PORT"
+
+# Two torrents of the same content: one with the tracker (the peer run), one with the web seed.
+"$KRTOOL" torrent make "$DATA/www/Bench" "$WORK/peer.torrent" --v1 >/dev/null
+"$KRTOOL" torrent make "$DATA/www/Bench" "$WORK/webseed.torrent" --v1 --webseed "http://127.0.0.1:$NGINX_PORT/" >/dev/null
+SEED_PORT=$(free_port)
+python3 - "$WORK/peer.torrent" "http://127.0.0.1:$NGINX_PORT/announce" "$DATA/www/announce" "$SEED_PORT" <<'PY'
+import sys
+torrent, url, answer, port = sys.argv[1], sys.argv[2].encode(), sys.argv[3], sys.argv[4]
+data = open(torrent, "rb").read()
+# "announce" sorts before every other key of the torrent: it goes first; the info hash does not change.
+open(torrent, "wb").write(b"d8:announce%d:%s" % (len(url), url) + data[1:])
+open(answer, "wb").write(b"d8:intervali1800e5:peersld2:ip9:127.0.0.14:porti%see" % port.encode() + b"ee")
+PY
+
+ARIA2=(aria2c --enable-dht=false --enable-dht6=false --bt-enable-lpd=false --enable-peer-exchange=false
+       --console-log-level=error --summary-interval=0 --file-allocation=none)
+echo "aria2c checks the seeder's data ..." >&2
+"${ARIA2[@]}" --listen-port="$SEED_PORT" --check-integrity=true --seed-ratio=0.0 --bt-tracker-interval=1800 \
+  --dir="$DATA/www" "$WORK/peer.torrent" >"$WORK/seeder.log" 2>&1 &
+PIDS+=($!)
+wait_port "$SEED_PORT"
+# The seeder listens before it has checked its data; it seeds once the check is done.
+sleep 8
+
+echo "krtool download from the aria2c seeder ..." >&2
+KR_PEER=$(seconds "$KRTOOL" download "$WORK/peer.torrent" "$WORK/kr-peer" --local --peer "127.0.0.1:$SEED_PORT")
+cmp -s "$WORK/kr-peer/Bench/${FILES[3]}" "$DATA/www/Bench/${FILES[3]}" || { echo "krtool's download differs" >&2; exit 1; }
+rm -rf "$WORK/kr-peer"
+echo "aria2c download from the aria2c seeder ..." >&2
+ARIA_PEER=$(seconds "${ARIA2[@]}" --listen-port="$(free_port)" --seed-time=0 --dir="$WORK/aria2-peer" "$WORK/peer.torrent")
+cmp -s "$WORK/aria2-peer/Bench/${FILES[3]}" "$DATA/www/Bench/${FILES[3]}" || { echo "aria2c's download differs" >&2; exit 1; }
+rm -rf "$WORK/aria2-peer"
+
+echo "krtool download from the web seed ..." >&2
+KR_WEB=$(seconds "$KRTOOL" download "$WORK/webseed.torrent" "$WORK/kr-web" --local)
+cmp -s "$WORK/kr-web/Bench/${FILES[3]}" "$DATA/www/Bench/${FILES[3]}" || { echo "krtool's download differs" >&2; exit 1; }
+rm -rf "$WORK/kr-web"
+echo "curl from the same nginx ..." >&2
+mkdir -p "$WORK/curl"
+CURL_ARGS=()
+for f in "${FILES[@]}"; do CURL_ARGS+=(-o "$WORK/curl/$f" "http://127.0.0.1:$NGINX_PORT/Bench/$f"); done
+CURL_WEB=$(seconds curl -sf "${CURL_ARGS[@]}")
+rm -rf "$WORK/curl"
+
+printf 'peer:    krtool %6.2f s   aria2c %6.2f s   ratio %.2f  (target >= 1.0)\n' "$KR_PEER" "$ARIA_PEER" \
+  "$(ratio "$ARIA_PEER" "$KR_PEER")"
+printf 'webseed: krtool %6.2f s   curl   %6.2f s   ratio %.2f  (target >= 0.8)\n' "$KR_WEB" "$CURL_WEB" \
+  "$(ratio "$CURL_WEB" "$KR_WEB")"

@@ -1,0 +1,45 @@
+// The game tests of the speed management: a process counts as the game when it runs the game's
+// executable, however it was started.
+#include "platform/GameProcess.h"
+#include "tests/download/WatchedProcess.h"
+#include "tests/io/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+namespace fs = std::filesystem;
+
+TEST(GameProcess, RunningMeansAProcessOfTheExecutable)
+{
+  TempFolder folder;
+  const fs::path game = folder / "KRgame.exe";
+  fs::copy_file("/bin/sleep", game);
+  EXPECT_FALSE(platform::IsExecutableRunning(game));
+  {
+    TorrentsBased::test::WatchedProcess running({game.string(), "30"}, folder / "game.log");
+    ASSERT_TRUE(running.IsRunning());
+    EXPECT_TRUE(platform::IsExecutableRunning(game));
+    EXPECT_TRUE(platform::IsExecutableRunning(folder / "." / "KRgame.exe")) << "the same file by another path";
+    EXPECT_FALSE(platform::IsExecutableRunning("/bin/sleep")) << "a copy is another program";
+    running.Signal(SIGKILL);
+    running.Wait(5000);
+  }
+  EXPECT_FALSE(platform::IsExecutableRunning(game));
+}
+
+TEST(GameProcess, NothingIsInFrontWithoutADisplay)
+{
+  const char* display = std::getenv("DISPLAY");
+  const std::string saved = display ? display : "";
+  ::unsetenv("DISPLAY");
+  EXPECT_FALSE(platform::IsExecutableInFront("/proc/self/exe"));
+  if (display)
+    ::setenv("DISPLAY", saved.c_str(), 1);
+}
+
+}  // namespace
