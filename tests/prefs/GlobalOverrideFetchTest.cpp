@@ -10,7 +10,8 @@
 #include "platform/MainLoop.h"
 #include "tests/launcher/FakeMainWindow.h"
 #include "tests/prefs/UserSettingsFile.h"
-#include "tests/torrent/TorrentTestSupport.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/NginxServer.h"
 #include "xml/XmlDocument.h"
 
 #include <gmock/gmock.h>
@@ -80,7 +81,7 @@ protected:
   }
 
   TempFolder m_root;
-  std::optional<torrent::test::NginxServer> m_nginx;
+  std::optional<TestSupport::NginxServer> m_nginx;
   Strong<AppParams> m_params;
   FakeMainWindow m_window;
   Strong<MainState> m_main;

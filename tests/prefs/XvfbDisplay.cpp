@@ -12,7 +12,7 @@ XvfbDisplay::XvfbDisplay(uint32_t width, uint32_t height)
     return;
   // The server writes its display number and a line end to the descriptor once it accepts clients.
   const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-  m_process = std::make_unique<torrent::test::ChildProcess>(std::vector<std::string>{
+  m_process = std::make_unique<TestSupport::ChildProcess>(std::vector<std::string>{
     "Xvfb", "-displayfd", std::to_string(pipeFds[1]), "-screen", "0", screen, "-nolisten", "tcp"});
   close(pipeFds[1]);
   std::string number;

@@ -3,7 +3,7 @@
 // display modes on its screen, as a monitor with several modes would.
 
 #include "platform/DisplayModes.h"
-#include "tests/torrent/TorrentTestSupport.h"
+#include "tests/support/ChildProcess.h"
 
 #include <memory>
 #include <string>
@@ -25,7 +25,7 @@ public:
   bool AddModes(const std::vector<platform::DisplayMode>& modes);
 
 private:
-  std::unique_ptr<torrent::test::ChildProcess> m_process;
+  std::unique_ptr<TestSupport::ChildProcess> m_process;
   std::string m_name;
   void* m_connection = nullptr;  // the Display of the modes' maker
 };

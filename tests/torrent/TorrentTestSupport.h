@@ -5,6 +5,9 @@
 
 #include "basic/RefCounter.h"
 #include "tests/io/TempFolder.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/LocalPorts.h"
+#include "tests/support/NginxServer.h"
 #include "torrent/ITorrentSession.h"
 #include "torrent/TorrentMaker.h"
 
@@ -59,37 +62,9 @@ public:
   std::vector<TorrentError> errors;
 };
 
-// A child process, killed and reaped when the object goes (nothing of its state is kept).
-class ChildProcess {
-public:
-  explicit ChildProcess(const std::vector<std::string>& argv);
-  ~ChildProcess();
-  ChildProcess(const ChildProcess&) = delete;
-  ChildProcess& operator=(const ChildProcess&) = delete;
-  bool IsRunning() const { return m_pid > 0; }
-
-private:
-  pid_t m_pid = -1;
-};
-
-// A port on 127.0.0.1 that was free a moment ago.
-uint16_t FreeLocalPort();
-// True once something accepts connections on 127.0.0.1:port, false after `timeoutMs`.
-bool WaitForListener(uint16_t port, int timeoutMs = 10000);
-
-// nginx serving `root` on 127.0.0.1 (with Range support, which web seeds need), configured by the test.
-class NginxServer {
-public:
-  explicit NginxServer(const std::filesystem::path& root);
-  uint16_t Port() const { return m_port; }
-  bool IsReady() const { return m_ready; }
-  std::string Url() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/"; }
-
-private:
-  TempFolder m_prefix;
-  uint16_t m_port;
-  std::unique_ptr<ChildProcess> m_process;
-  bool m_ready = false;
-};
+using TestSupport::ChildProcess;
+using TestSupport::FreeLocalPort;
+using TestSupport::NginxServer;
+using TestSupport::WaitForListener;
 
 }  // namespace torrent::test
