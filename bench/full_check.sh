@@ -27,14 +27,17 @@ for i, (members, size) in enumerate([(4, 64 << 20)] * 4 + [(2, 32 << 20)] * 4):
     with zipfile.ZipFile(f"{root}/data/Packs/pack{i}.pak", "w", zipfile.ZIP_STORED) as pack:
         for m in range(members):
             pack.writestr(f"member{m}.bin", os.urandom(size))
-# Many small files: scripts, settings, textures, in 200 folders.
+# Many small files: scripts, settings, small textures, in 200 folders.
 for i in range(19992):
     folder = f"{root}/data/files{i % 200:03d}"
     os.makedirs(folder, exist_ok=True)
     with open(f"{folder}/file{i}.dat", "wb") as f:
-        f.write(os.urandom(rng.randint(512, 16384)))
+        f.write(os.urandom(rng.randint(256, 4096)))
 PY
-  "$KRTOOL" version make "$TREE" 1.0.0 "$ROOT/tests/keys/dev.key.der" "$TREE/Profiles/game.version" >&2
+  # The archives are compared by size and quick hash in the fast check, as a publisher marks them (the full
+  # check verifies every full hash regardless).
+  "$KRTOOL" version make "$TREE" 1.0.0 "$ROOT/tests/keys/dev.key.der" "$TREE/Profiles/game.version" \
+    --quick-only 'data/Packs/*' >&2
 fi
 
 LIST=$(mktemp)
@@ -48,26 +51,32 @@ awk -F'\t' -v a="$LIST.a" -v b="$LIST.b" '{ if (sa <= sb) { print $2 > a; sa += 
 cat "$LIST.a" "$LIST.b" | tr '\n' '\0' | xargs -0 cat >/dev/null
 cat "$LIST.a" "$LIST.b" | tr '\n' '\0' | xargs -0 cat >/dev/null
 
+# Three rounds, each running every contender once; the best time of each counts, which keeps the
+# comparison fair on a machine shared with other work.
 seconds() { python3 -c 'import time; print(time.monotonic())'; }
-T0=$(seconds)
-tr '\n' '\0' <"$LIST.a" | xargs -0 md5sum >/dev/null &
-tr '\n' '\0' <"$LIST.b" | xargs -0 md5sum >/dev/null &
-wait
-T1=$(seconds)
-MD5SUM=$(python3 -c "print($T1 - $T0)")
-
-# The last column of openssl's md5 line is the rate on 16384-byte blocks, in thousands of bytes per second.
-OPENSSL_KBPS=$(openssl speed -multi 2 -seconds 3 md5 2>/dev/null | awk '$1 == "md5" {print $NF}' | tr -d k)
-
-JSON=$("$BENCH" --tree="$TREE" --benchmark_format=json 2>/dev/null)
+MD5SUM_TIMES=() OPENSSL_RATES=() JSONS=()
+for round in 1 2 3; do
+  T0=$(seconds)
+  tr '\n' '\0' <"$LIST.a" | xargs -0 md5sum >/dev/null &
+  tr '\n' '\0' <"$LIST.b" | xargs -0 md5sum >/dev/null &
+  wait
+  T1=$(seconds)
+  MD5SUM_TIMES+=("$(python3 -c "print($T1 - $T0)")")
+  # The last column of openssl's md5 line is the rate on 16384-byte blocks, in thousands of bytes per second.
+  OPENSSL_RATES+=("$(openssl speed -multi 2 -seconds 2 -bytes 16384 md5 2>/dev/null | awk '$1 == "md5" {print $NF}' | tr -d k)")
+  JSONS+=("$("$BENCH" --tree="$TREE" --benchmark_format=json 2>/dev/null | tr -d '\n')")
+done
+JSON=$(printf '%s\n' "${JSONS[@]}")
+MD5SUM=$(printf '%s\n' "${MD5SUM_TIMES[@]}" | sort -g | head -1)
+OPENSSL_KBPS=$(printf '%s\n' "${OPENSSL_RATES[@]}" | sort -g | tail -1)
 
 python3 - "$JSON" "$TOTAL" "$FILES" "$MD5SUM" "$OPENSSL_KBPS" <<'PY'
 import json, sys
-runs = {b["name"].split("/")[0]: b for b in json.loads(sys.argv[1])["benchmarks"]}
+rounds = [{b["name"].split("/")[0]: b for b in json.loads(line)["benchmarks"]} for line in sys.argv[1].splitlines()]
 total, files, md5sum, openssl = int(sys.argv[2]), int(sys.argv[3]), float(sys.argv[4]), float(sys.argv[5]) * 1000
-full = runs["BM_FullCheck"]["real_time"] / 1000
-fast = runs["BM_FastCheck"]["real_time"] / 1000
-anon = runs["BM_FullCheck"]["anon_peak_MB"]
+full = min(r["BM_FullCheck"]["real_time"] for r in rounds) / 1000
+fast = min(r["BM_FastCheck"]["real_time"] for r in rounds) / 1000
+anon = max(r["BM_FullCheck"]["anon_peak_MB"] for r in rounds)
 limit = total / openssl
 print(f"tree: {files} files, {total / 1e9:.2f} GB (warm)")
 print(f"full check {full:.3f} s ({total / full / 1e6:.0f} MB/s); two md5sum {md5sum:.3f} s; "

@@ -7,8 +7,14 @@
 #include "io/FileStream.h"
 #include "io/ZipReaders.h"
 
+#include <atomic>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
+
+#include <tbb/blocked_range.h>
+#include <tbb/enumerable_thread_specific.h>
+#include <tbb/parallel_for.h>
 
 namespace Game {
 namespace {
@@ -29,23 +35,52 @@ bool PassesMask(uint8_t flags, uint32_t mask)
 
 int32_t GameVersionBase::Check(std::string& path, bool markedOnly)
 {
-  Strong<ICRCChecker> checker = CreateCRCChecker(Format(), kCheckerBufferSize);
+  // The result is the walk's in file order: the first failing record, unless a missing folder comes first.
+  // The records are checked on all cores; a record after a failure already found is not checked.
+  size_t missingFolder = m_folders.size();
+  std::vector<std::string> folderPaths;
+  for (size_t i = 0; i < m_folders.size() && missingFolder == m_folders.size(); ++i) {
+    folderPaths.push_back(m_root + m_folders[i]->m_name);
+    if (!FolderExists(folderPaths.back()))
+      missingFolder = i;
+  }
   const bool skipUnmarked = markedOnly && Format() == 5;
-  for (const Strong<GameFolder>& folder : m_folders) {
-    const std::string folderPath = m_root + folder->m_name;
-    if (!FolderExists(folderPath)) {
-      path = folder->m_name;
-      return FolderMissing;
-    }
-    for (const Strong<Content>& record : folder->m_contents) {
-      if (skipUnmarked && !(record->m_flags & Content::kMarked))
+  struct Item {
+    const std::string* m_folderPath;
+    const Content* m_record;
+  };
+  std::vector<Item> items;
+  for (size_t i = 0; i < missingFolder; ++i)
+    for (const Strong<Content>& record : m_folders[i]->m_contents)
+      if (!skipUnmarked || (record->m_flags & Content::kMarked))
+        items.push_back({&folderPaths[i], record.Get()});
+
+  std::mutex failureMutex;
+  std::atomic<size_t> firstFailure = items.size();
+  int32_t failureCode = CheckOk;
+  // A format-5 checker could be shared; a format-4 one reads through one buffer, so each worker has its own.
+  tbb::enumerable_thread_specific<Strong<ICRCChecker>> checkers(
+      [this] { return CreateCRCChecker(Format(), kCheckerBufferSize); });
+  tbb::parallel_for(tbb::blocked_range<size_t>(0, items.size()), [&](const tbb::blocked_range<size_t>& range) {
+    for (size_t i = range.begin(); i != range.end() && i < firstFailure; ++i) {
+      const int32_t code = checkers.local()->CheckFile(*items[i].m_folderPath, *items[i].m_record);
+      if (code == CheckOk)
         continue;
-      const int32_t code = checker->CheckFile(folderPath, *record);
-      if (code != CheckOk) {
-        path = folderPath + record->m_name;
-        return code;
+      std::lock_guard lock(failureMutex);
+      if (i < firstFailure) {
+        firstFailure = i;
+        failureCode = code;
       }
     }
+  });
+
+  if (firstFailure < items.size()) {
+    path = *items[firstFailure].m_folderPath + items[firstFailure].m_record->m_name;
+    return failureCode;
+  }
+  if (missingFolder < m_folders.size()) {
+    path = m_folders[missingFolder]->m_name;
+    return FolderMissing;
   }
   return CheckOk;
 }

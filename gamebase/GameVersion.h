@@ -73,9 +73,10 @@ public:
   // The loader keeps a record only when (its flags as a signed byte widened to 32 bits) AND mask == mask;
   // 0 keeps every record.
   virtual void SetMask(uint32_t mask) = 0;
-  // Checks the folders and files in file order and stops at the first problem. On a failure `path` gets the
+  // Checks the folders and files and reports the first problem in file order. On a failure `path` gets the
   // relative folder name (FolderMissing) or root + folder name + file name. With `markedOnly`, format 5
-  // skips records without kMarked; format 4 ignores it.
+  // skips records without kMarked; format 4 ignores it. The files are checked on all cores (oneTBB); the
+  // caller's thread takes part and is blocked until the result is known.
   virtual int32_t Check(std::string& path, bool markedOnly) = 0;
 };
 

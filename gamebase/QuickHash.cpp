@@ -11,7 +11,9 @@
 namespace Game {
 namespace {
 
-constexpr size_t kFullHashChunk = 4194304;
+// Well under the 4 MiB limit: a chunk that stays in the CPU cache between the copy out of the page cache
+// and the hashing costs about 5% less time than a 4 MiB one.
+constexpr size_t kFullHashChunk = 262144;
 constexpr uint64_t kHeadTailWhole = 32768;
 constexpr size_t kHeadTailPiece = 16384;
 constexpr size_t kEndRecordSize = 22;

@@ -147,4 +147,31 @@ TEST_F(CheckTest, Format4CheckerComparesSizeAndCrc)
   EXPECT_EQ(checker->CheckFile(m_tree / "data/", big), Game::FileUnreadable);
 }
 
+TEST(CheckOrderTest, FirstProblemInFileOrderIsReported)
+{
+  GameTree tree;
+  for (int i = 0; i < 300; ++i)
+    tree.Write("data/f" + std::to_string(1000 + i), PatternBytes(100 + i, i));
+  tree.Write("more/last", "last");
+  std::vector<Strong<Game::GameFolder>> folders = tree.Describe();
+  tree.WriteVersion(folders);
+  Strong<Game::IGameVersion> version = tree.Load();
+  ASSERT_TRUE(version);
+
+  // Damage found later in file order does not hide damage found earlier, whichever worker finds it first.
+  tree.Write("data/f1280", "x");
+  tree.Write("data/f1150", "x");
+  std::filesystem::remove(tree / "data/f1200");
+  std::string path;
+  EXPECT_EQ(version->Check(path, false), Game::SizeMismatch);
+  EXPECT_EQ(path, tree / "data/f1150");
+  // A missing folder after the damage leaves the damage reported; one before it is reported instead.
+  std::filesystem::remove_all(tree / "more");
+  EXPECT_EQ(version->Check(path, false), Game::SizeMismatch);
+  EXPECT_EQ(path, tree / "data/f1150");
+  std::filesystem::remove_all(tree / "data");
+  EXPECT_EQ(version->Check(path, false), Game::FolderMissing);
+  EXPECT_EQ(path, "data/");
+}
+
 }  // namespace
