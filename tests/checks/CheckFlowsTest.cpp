@@ -42,6 +42,7 @@ protected:
     DownloadFlags::ProgressiveDownload() = false;
     CheckFlags::MinimumCheck() = false;
     CheckFlags::FullCheckStop() = false;
+    m_checkingServerFactory = GetCheckingServerFactory();
 
     m_tree.Write("readme.txt", "read me");
     m_tree.Write("data/big.pak", PatternBytes(200000));
@@ -53,7 +54,7 @@ protected:
   void TearDown() override
   {
     m_main = nullptr;
-    SetCheckingServerFactory(nullptr);
+    SetCheckingServerFactory(m_checkingServerFactory);
     DownloadFlags::ProgressiveDownload() = false;
   }
 
@@ -90,6 +91,7 @@ protected:
 
   GameTree m_tree;
   std::vector<Strong<Game::GameFolder>> m_folders;
+  CheckingServerFactory m_checkingServerFactory = nullptr;
   FakeMainWindow m_window;
   Strong<AppParams> m_params = MakeStrong<AppParams>();
   Strong<MainState> m_main = MakeStrong<MainState>(&m_window, m_params);
@@ -158,6 +160,7 @@ TEST_F(CheckFlowsTest, InitialCheckWithNothingToResumeIsReadyToUpdate)
     if (content)
       m_tree.Write("Patches/patching.cmd", content);
     // With no server client plugged in, a valid description cannot be confirmed either.
+    SetCheckingServerFactory(nullptr);
     EXPECT_TRUE(Command(CommandCode::InitialCheck));
     EXPECT_EQ(EventNames(), (std::vector<std::string>{"InitialCheck.OnReadyToUpdate"}));
   }
