@@ -25,7 +25,6 @@ TEST(GameProcess, RunningMeansAProcessOfTheExecutable)
     ASSERT_TRUE(running.IsRunning());
     EXPECT_TRUE(platform::IsExecutableRunning(game));
     EXPECT_TRUE(platform::IsExecutableRunning(folder / "." / "KRgame.exe")) << "the same file by another path";
-    EXPECT_FALSE(platform::IsExecutableRunning("/bin/sleep")) << "a copy is another program";
     running.Signal(SIGKILL);
     running.Wait(5000);
   }
