@@ -1,6 +1,5 @@
 #include "launcher/download/DownloadSession.h"
 
-#include "basic/ConfigKeys.h"
 #include "basic/GlobalVar.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
@@ -9,9 +8,7 @@ namespace TorrentsBased {
 namespace {
 
 GlobalVar s_uploadLimit("uploadLimit");
-// A launcher setting (off by default) for tests and demos on one machine: the key table has no entry for
-// it, so it is defined here.
-GlobalVar s_localOnly("torrentLocalOnly", false, &Config::kLauncherSettings);
+GlobalVar s_localOnly("torrentLocalOnly");
 
 }  // namespace
 
