@@ -6,6 +6,7 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace Game {
@@ -34,30 +35,52 @@ uint16_t ReadLe16(const uint8_t* bytes)
   return uint16_t(bytes[0] | bytes[1] << 8);
 }
 
-QuickHash WholeFile(const Strong<FileSource>& file)
-{
-  return {FullMd5(file), true};
-}
+// What the quick hash reads: the file, or all of a small file already read into memory (the same bytes, so the
+// same result, with one read instead of up to four).
+class Source {
+public:
+  explicit Source(const Strong<FileSource>& file) : m_file(&file) {}
+  explicit Source(std::span<const uint8_t> whole) : m_whole(whole) {}
 
-QuickHash HeadAndTail(const Strong<FileSource>& file, uint64_t size)
+  size_t ReadAt(uint64_t offset, void* destination, size_t length) const
+  {
+    if (m_file)
+      return (*m_file)->ReadAt(offset, destination, length);
+    if (offset >= m_whole.size())
+      return 0;
+    const size_t count = size_t(std::min<uint64_t>(length, m_whole.size() - offset));
+    std::memcpy(destination, m_whole.data() + offset, count);
+    return count;
+  }
+  QuickHash Whole() const { return {m_file ? FullMd5(*m_file) : crypto::ComputeMd5(m_whole), true}; }
+  // The file, for a walk through a mapped window; null for bytes in memory.
+  const Strong<FileSource>* File() const { return m_file; }
+
+private:
+  const Strong<FileSource>* m_file = nullptr;
+  std::span<const uint8_t> m_whole;
+};
+
+QuickHash HeadAndTail(const Source& source, uint64_t size)
 {
   if (size <= kHeadTailWhole)
-    return WholeFile(file);
+    return source.Whole();
   crypto::Md5 md5;
   std::array<uint8_t, kHeadTailPiece> piece;
-  if (file->ReadAt(0, piece.data(), piece.size()) == piece.size())
+  if (source.ReadAt(0, piece.data(), piece.size()) == piece.size())
     md5.Update(piece.data(), piece.size());
-  if (file->ReadAt(size - kHeadTailPiece, piece.data(), piece.size()) == piece.size())
+  if (source.ReadAt(size - kHeadTailPiece, piece.data(), piece.size()) == piece.size())
     md5.Update(piece.data(), piece.size());
   return {md5.Final(), false};
 }
 
 // A directory above the read limit is walked through a mapped window instead of being read into memory.
-QuickHash LargeDirectory(const Strong<FileSource>& file, uint64_t offset, uint64_t size)
+QuickHash LargeDirectory(const Source& source, uint64_t fileSize, uint64_t offset, uint64_t size)
 {
-  if (offset > file->Size() || size > file->Size() - offset)
+  // Bytes in memory are a small file, which never holds so large a directory.
+  if (offset > fileSize || size > fileSize - offset || !source.File())
     return {};
-  Strong<MappedStream> view = MakeStrong<MappedStream>(file);
+  Strong<MappedStream> view = MakeStrong<MappedStream>(*source.File());
   std::vector<uint8_t> words;
   uint64_t position = 0;
   uint32_t entries = 0;
@@ -78,12 +101,12 @@ QuickHash LargeDirectory(const Strong<FileSource>& file, uint64_t offset, uint64
   return {md5.Final(), false};
 }
 
-QuickHash Directory(const Strong<FileSource>& file, uint64_t offset, uint64_t size)
+QuickHash Directory(const Source& source, uint64_t fileSize, uint64_t offset, uint64_t size)
 {
   if (size > kDirectoryReadLimit)
-    return LargeDirectory(file, offset, size);
+    return LargeDirectory(source, fileSize, offset, size);
   std::vector<uint8_t> directory(size);
-  if (file->ReadAt(offset, directory.data(), directory.size()) != directory.size())
+  if (source.ReadAt(offset, directory.data(), directory.size()) != directory.size())
     return {};
   if (size <= kDirectoryWholeLimit)
     return {crypto::ComputeMd5(directory), false};
@@ -101,16 +124,16 @@ QuickHash Directory(const Strong<FileSource>& file, uint64_t offset, uint64_t si
   return {md5.Final(), false};
 }
 
-QuickHash ZipAware(const Strong<FileSource>& file, uint64_t size)
+QuickHash ZipAware(const Source& source, uint64_t size)
 {
   if (size < kEndRecordSize)
-    return WholeFile(file);
+    return source.Whole();
   uint8_t end[kEndRecordSize];
-  if (file->ReadAt(size - kEndRecordSize, end, sizeof end) != sizeof end)
+  if (source.ReadAt(size - kEndRecordSize, end, sizeof end) != sizeof end)
     return {};
   if (ReadLe32(end) != kEndRecordSignature)
-    return HeadAndTail(file, size);
-  return Directory(file, ReadLe32(end + 16), ReadLe32(end + 12));
+    return HeadAndTail(source, size);
+  return Directory(source, size, ReadLe32(end + 16), ReadLe32(end + 12));
 }
 
 }  // namespace
@@ -133,16 +156,15 @@ crypto::Md5Digest FullMd5(const Strong<FileSource>& file)
 
 QuickHash ComputeQuickHash(const Strong<FileSource>& file, uint64_t size, bool zipAware)
 {
-  if (!zipAware)
-    return HeadAndTail(file, size);
-  // A small file is read once and hashed from memory: same bytes, same result, one read instead of three.
-  if (size <= kHeadTailWhole && !file->IsMemoryBlock()) {
-    std::unique_ptr<uint8_t[]> copy(new uint8_t[kHeadTailWhole + 1]);
-    const size_t count = file->ReadAt(0, copy.get(), kHeadTailWhole + 1);
-    if (count == size)
-      return ZipAware(FileSource::FromMemory(copy.get(), count), size);
-  }
-  return ZipAware(file, size);
+  const Source whole(file);
+  if (size > kHeadTailWhole)
+    return zipAware ? ZipAware(whole, size) : HeadAndTail(whole, size);
+  // A small file is read at once and hashed from memory.
+  std::array<uint8_t, kHeadTailWhole> bytes;
+  if (file->ReadAt(0, bytes.data(), size_t(size)) != size)
+    return zipAware ? ZipAware(whole, size) : HeadAndTail(whole, size);
+  const Source inMemory(std::span<const uint8_t>(bytes.data(), size_t(size)));
+  return zipAware ? ZipAware(inMemory, size) : HeadAndTail(inMemory, size);
 }
 
 }  // namespace Game
