@@ -51,6 +51,7 @@ const KeyRow kKeys[] = {
   {"prepatch_limit_active", &kUserSettings, GlobalValue::kNumber, "20"},
   {"prepatch_limit_run", &kUserSettings, GlobalValue::kNumber, "100"},
   {"prepatch_ready", &kUserSettings, GlobalValue::kText, ""},
+  {"torrentLocalOnly", &kLauncherSettings, GlobalValue::kNumber, "0"},
   {"override_hash_addler", &kUserSettings, GlobalValue::kNumber, "2.14748e+09"},
   {"soft_hash_addler", &kUserSettings, GlobalValue::kText, ""},
   {"sys_pd_transition", &kUserSettings, GlobalValue::kNumber, "0"},
