@@ -4,13 +4,13 @@
 #   - full check throughput vs the two-core MD5 limit of `openssl speed -multi 2 md5`  (target >= 0.9)
 #   - fast check of the ~20 000 files vs the full check of the same tree              (target >= 20)
 #   - peak anonymous memory of the process during the full check                      (target <= 100 MB)
-# The tree (about 1.4 GB: eight zip archives and 20 000 small files) is made once and kept in
-# /tmp/kr-bench-check; delete it to make a new one.
+# The tree (1.9 GiB: eight zip archives of 96 and 384 MiB and 19 992 files of 256 bytes to 4 KiB) is made once
+# and kept in /tmp/kr-bench-check-1.9g; delete it to make a new one.
 #   bench/full_check.sh [BUILD_DIR]     (BUILD_DIR holds bench/bench_full_check and krtool; default build-bench)
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="$(cd "${1:-$ROOT/build-bench}" && pwd)"
-TREE=/tmp/kr-bench-check
+TREE=/tmp/kr-bench-check-1.9g
 BENCH="$BUILD/bench/bench_full_check"
 KRTOOL="$BUILD/tools/krtool/krtool"
 
@@ -22,7 +22,7 @@ import os, random, sys, zipfile
 root = sys.argv[1]
 rng = random.Random(7)
 # A few large archives, as game packs are: zip files of stored members.
-for i, (members, size) in enumerate([(4, 64 << 20)] * 4 + [(2, 32 << 20)] * 4):
+for i, (members, size) in enumerate([(4, 96 << 20)] * 4 + [(2, 48 << 20)] * 4):
     os.makedirs(f"{root}/data/Packs", exist_ok=True)
     with zipfile.ZipFile(f"{root}/data/Packs/pack{i}.pak", "w", zipfile.ZIP_STORED) as pack:
         for m in range(members):
