@@ -3,12 +3,11 @@
 #include "basic/ConfigKeys.h"
 #include "basic/GlobalRegistrator.h"
 #include "launcher/app/AppParams.h"
-#include "launcher/ui/IHtmlScript.h"
-#include "launcher/ui/IMainWindow.h"
 #include "launcher/update/PatchesRequestState.h"
 #include "net/HttpEvents.h"
 #include "platform/MainLoop.h"
 #include "tools/krtool/Command.h"
+#include "tools/krtool/HeadlessWindow.h"
 #include "tools/krtool/ResultOutput.h"
 
 #include <nlohmann/json.hpp>
@@ -26,15 +25,9 @@ using Json = nlohmann::ordered_json;
 constexpr uint64_t kLongestRunMs = 10 * 60 * 1000;
 
 // Stands in for the launcher's window: keeps the page events the request posts.
-class RecordingWindow final : public IMainWindow, public IHtmlScript {
+class RecordingWindow final : public HeadlessWindow {
 public:
-  IHtmlScript& GetScript() override { return *this; }
-  void Minimize() override {}
-  void Close(Result) override {}
-  void SetTitleVersion(const std::string&) override {}
-  void EndWithHandoff(const std::string&) override {}
-  void SetExitTerminates(bool) override {}
-
+  using HeadlessWindow::PostEvent;
   bool PostEvent(const std::string& name, const std::vector<std::string>& args) override
   {
     std::vector<std::string> event{name};
@@ -42,7 +35,6 @@ public:
     m_events.push_back(std::move(event));
     return true;
   }
-  bool PostEvent(const std::string& name) override { return PostEvent(name, {}); }
   bool CallArray(const std::string&, const std::vector<std::string>&) override { return true; }
   bool CallPositional(const std::string&, const std::vector<std::string>&) override { return true; }
 

@@ -5,8 +5,7 @@
 //
 // Main thread only.
 
-#include "launcher/ui/IHtmlScript.h"
-#include "launcher/ui/IMainWindow.h"
+#include "tools/krtool/HeadlessWindow.h"
 #include "torrent/TorrentRecords.h"
 
 #include <cstdint>
@@ -16,17 +15,10 @@
 namespace krtool {
 
 // A main window without a screen: the job's views post their page events here.
-class ConsoleWindow final : public IMainWindow, public IHtmlScript {
+class ConsoleWindow final : public HeadlessWindow {
 public:
-  IHtmlScript& GetScript() override { return *this; }
-  void Minimize() override {}
-  void Close(Result) override {}
-  void SetTitleVersion(const std::string&) override {}
-  void EndWithHandoff(const std::string&) override {}
-  void SetExitTerminates(bool) override {}
-
+  using HeadlessWindow::PostEvent;
   bool PostEvent(const std::string& name, const std::vector<std::string>& args) override;
-  bool PostEvent(const std::string& name) override { return PostEvent(name, {}); }
   bool CallArray(const std::string& function, const std::vector<std::string>& args) override;
   bool CallPositional(const std::string& function, const std::vector<std::string>& args) override;
 

@@ -1,0 +1,28 @@
+#pragma once
+// The launcher's main window without a screen, for krtool commands that run the launcher's flows: the
+// window operations do nothing, and each command decides what becomes of the page events.
+//
+// Main thread only.
+
+#include "launcher/ui/IHtmlScript.h"
+#include "launcher/ui/IMainWindow.h"
+
+#include <string>
+#include <vector>
+
+namespace krtool {
+
+class HeadlessWindow : public IMainWindow, public IHtmlScript {
+public:
+  IHtmlScript& GetScript() override { return *this; }
+  void Minimize() override {}
+  void Close(Result) override {}
+  void SetTitleVersion(const std::string&) override {}
+  void EndWithHandoff(const std::string&) override {}
+  void SetExitTerminates(bool) override {}
+
+  using IHtmlScript::PostEvent;
+  bool PostEvent(const std::string& name) override { return PostEvent(name, {}); }
+};
+
+}  // namespace krtool
