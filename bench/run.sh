@@ -15,3 +15,10 @@ for binary in "$BUILD"/bench/bench_*; do
     "$binary"
   fi
 done
+# Driver scripts with no benchmark binary of their own compare whole programs (krtool against others).
+for script in "$ROOT"/bench/*.sh; do
+  name="$(basename "$script" .sh)"
+  [ "$name" = run ] || [ -e "$BUILD/bench/bench_$name" ] && continue
+  echo "== $name"
+  "$script" "$BUILD"
+done
