@@ -1,8 +1,8 @@
 // The settings-file line reader and statement parser on arbitrary bytes. Besides memory errors it checks
 // that a saved text value reads back as itself.
-#include "basic/GlobalValue.h"
-#include "basic/StorageLines.h"
-#include "basic/StorageSyntax.h"
+#include "config/GlobalValue.h"
+#include "config/StorageLines.h"
+#include "config/StorageSyntax.h"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
 #include "net/PatchServer.h"
 
-#include "basic/ConfigKeys.h"
-#include "basic/GlobalVar.h"
+#include "config/ConfigKeys.h"
+#include "config/GlobalVar.h"
 #include "basic/Report.h"
 #include "net/PatchRoute.h"
 #include "net/PatchServerValues.h"

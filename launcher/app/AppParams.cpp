@@ -1,7 +1,7 @@
 #include "launcher/app/AppParams.h"
 
-#include "basic/ConfigKeys.h"
-#include "basic/GlobalRegistrator.h"
+#include "config/ConfigKeys.h"
+#include "config/GlobalRegistrator.h"
 #include "launcher/app/PathJoin.h"
 #include "platform/Process.h"
 #include "resources/StringIds.h"

@@ -4,7 +4,7 @@
 //
 // Main thread only.
 
-#include "basic/GlobalVar.h"
+#include "config/GlobalVar.h"
 #include "basic/RefCounter.h"
 #include "gamebase/GameVersion.h"
 

@@ -1,6 +1,6 @@
 #include "launcher/app/LauncherApp.h"
 
-#include "basic/GlobalRegistrator.h"
+#include "config/GlobalRegistrator.h"
 #include "basic/Report.h"
 #include "launcher/app/AppParams.h"
 #include "launcher/app/CommandLineParams.h"

@@ -1,6 +1,6 @@
 #include "launcher/download/DownloadSession.h"
 
-#include "basic/GlobalVar.h"
+#include "config/GlobalVar.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
 

@@ -1,6 +1,6 @@
 #include "launcher/download/DownloaderLog.h"
 
-#include "basic/GlobalVar.h"
+#include "config/GlobalVar.h"
 #include "io/Logs.h"
 #include "nstl/StrProc.h"
 

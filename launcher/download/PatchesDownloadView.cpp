@@ -1,7 +1,7 @@
 #include "launcher/download/PatchesDownloadView.h"
 
-#include "basic/ConfigKeys.h"
-#include "basic/GlobalVar.h"
+#include "config/ConfigKeys.h"
+#include "config/GlobalVar.h"
 #include "launcher/download/PrePatchMode.h"
 #include "launcher/states/TimerKeys.h"
 

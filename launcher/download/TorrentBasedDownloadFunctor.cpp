@@ -1,6 +1,6 @@
 #include "launcher/download/TorrentBasedDownloadFunctor.h"
 
-#include "basic/GlobalVar.h"
+#include "config/GlobalVar.h"
 #include "basic/Report.h"
 #include "launcher/download/DownloaderLog.h"
 #include "launcher/download/PrePatchMode.h"

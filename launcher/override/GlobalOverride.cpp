@@ -1,7 +1,7 @@
 #include "launcher/override/GlobalOverride.h"
 
-#include "basic/ConfigKeys.h"
-#include "basic/GlobalRegistrator.h"
+#include "config/ConfigKeys.h"
+#include "config/GlobalRegistrator.h"
 #include "basic/Report.h"
 #include "nstl/StrProc.h"
 #include "platform/MainLoop.h"

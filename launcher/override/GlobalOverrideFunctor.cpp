@@ -1,6 +1,6 @@
 #include "launcher/override/GlobalOverrideFunctor.h"
 
-#include "basic/GlobalVar.h"
+#include "config/GlobalVar.h"
 #include "basic/Report.h"
 #include "launcher/override/GlobalOverride.h"
 

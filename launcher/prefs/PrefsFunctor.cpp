@@ -1,7 +1,7 @@
 #include "launcher/prefs/PrefsFunctor.h"
 
-#include "basic/ConfigKeys.h"
-#include "basic/GlobalVar.h"
+#include "config/ConfigKeys.h"
+#include "config/GlobalVar.h"
 #include "launcher/prefs/DownloadFlags.h"
 
 #include <utility>

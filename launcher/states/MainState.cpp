@@ -1,6 +1,6 @@
 #include "launcher/states/MainState.h"
 
-#include "basic/GlobalRegistrator.h"
+#include "config/GlobalRegistrator.h"
 #include "launcher/app/AppParams.h"
 #include "launcher/app/Restart.h"
 #include "launcher/checks/FastCheckState.h"

@@ -1,6 +1,6 @@
 #include "launcher/update/PatchesRequestView.h"
 
-#include "basic/GlobalVar.h"
+#include "config/GlobalVar.h"
 #include "launcher/states/TimerKeys.h"
 #include "launcher/ui/IMainWindow.h"
 #include "net/PatchServerValues.h"

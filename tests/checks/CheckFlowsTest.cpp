@@ -1,6 +1,6 @@
 // The check flows driven through MainState as the page drives them; the page events are recorded by the
 // fake window. The timers run on this thread's main loop, pumped by the tests.
-#include "basic/ConfigKeys.h"
+#include "config/ConfigKeys.h"
 #include "launcher/app/AppParams.h"
 #include "launcher/checks/CheckFlags.h"
 #include "launcher/checks/CheckingServer.h"

@@ -1,5 +1,5 @@
-#include "basic/ConfigKeys.h"
-#include "basic/GlobalRegistrator.h"
+#include "config/ConfigKeys.h"
+#include "config/GlobalRegistrator.h"
 
 #include <gtest/gtest.h>
 

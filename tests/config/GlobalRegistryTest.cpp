@@ -1,7 +1,7 @@
-#include "basic/GlobalCommand.h"
-#include "basic/GlobalRegistrator.h"
-#include "basic/GlobalValue.h"
-#include "basic/GlobalVar.h"
+#include "config/GlobalCommand.h"
+#include "config/GlobalRegistrator.h"
+#include "config/GlobalValue.h"
+#include "config/GlobalVar.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "basic/GlobalRegistrator.h"
-#include "basic/GlobalVar.h"
-#include "basic/StorageLoader.h"
+#include "config/GlobalRegistrator.h"
+#include "config/GlobalVar.h"
+#include "config/StorageLoader.h"
 #include "tests/io/TempFolder.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // 127.0.0.1 serving the patch server's documents, the torrents and, as their web seed, the patches. The
 // launcher's session keeps to this machine (torrentLocalOnly). The window records the page events; the
 // timers run on this thread's main loop, pumped by the tests.
-#include "basic/ConfigKeys.h"
+#include "config/ConfigKeys.h"
 #include "documents/MultiPatch.h"
 #include "documents/PatchServerDocuments.h"
 #include "launcher/app/AppParams.h"

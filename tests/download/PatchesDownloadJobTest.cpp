@@ -1,6 +1,6 @@
 // The patch download job against a session of the test's own: its start (torrent files, the "_1" rule),
 // the status word and its reports, the speed management, the completion and the CumulativePatch.
-#include "basic/ConfigKeys.h"
+#include "config/ConfigKeys.h"
 #include "launcher/download/PatchesDownloadFunctor.h"
 #include "launcher/download/PrePatchMode.h"
 #include "launcher/states/FlowSettings.h"

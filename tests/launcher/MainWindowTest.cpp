@@ -1,7 +1,7 @@
 // The main window with the real engine and the real page (the built-in archive).
 
 #include "UiEnvironment.h"
-#include "basic/ConfigKeys.h"
+#include "config/ConfigKeys.h"
 #include "launcher/app/AppParams.h"
 #include "launcher/states/MainState.h"
 #include "launcher/ui/HTMLViewer.h"

@@ -1,6 +1,6 @@
 #include "FakeMainWindow.h"
-#include "basic/ConfigKeys.h"
-#include "basic/GlobalRegistrator.h"
+#include "config/ConfigKeys.h"
+#include "config/GlobalRegistrator.h"
 #include "launcher/app/AppParams.h"
 #include "launcher/states/CommandCodes.h"
 #include "launcher/states/FlowSettings.h"

@@ -1,7 +1,7 @@
 // The document servers against nginx on 127.0.0.1 serving a patch folder the test writes: the patch
 // request's chain with its advance-patch mode and server list, the consistency question and the repair files.
-#include "basic/ConfigKeys.h"
-#include "basic/GlobalVar.h"
+#include "config/ConfigKeys.h"
+#include "config/GlobalVar.h"
 #include "documents/PatchServerDocuments.h"
 #include "net/CheckingServer.h"
 #include "net/PatchServer.h"

@@ -1,7 +1,7 @@
 // Code 1010 end to end: the main state fetches "GlobalCFG.xdb" from nginx on 127.0.0.1, applies it and
 // tells the page to continue.
 
-#include "basic/ConfigKeys.h"
+#include "config/ConfigKeys.h"
 #include "documents/GlobalOverrideDocument.h"
 #include "launcher/app/AppParams.h"
 #include "launcher/override/GlobalOverrideState.h"

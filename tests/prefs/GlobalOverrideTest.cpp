@@ -1,8 +1,8 @@
 // The global override's rules: hard settings every start, settings once per document and per rollout
 // percentage, soft settings once per item, and names the launcher does not define.
 
-#include "basic/ConfigKeys.h"
-#include "basic/GlobalRegistrator.h"
+#include "config/ConfigKeys.h"
+#include "config/GlobalRegistrator.h"
 #include "launcher/override/GlobalOverride.h"
 #include "tests/prefs/UserSettingsFile.h"
 #include "xml/XmlDocument.h"

@@ -1,7 +1,7 @@
 #include "tests/prefs/UserSettingsFile.h"
 
-#include "basic/ConfigKeys.h"
-#include "basic/GlobalRegistrator.h"
+#include "config/ConfigKeys.h"
+#include "config/GlobalRegistrator.h"
 #include "nstl/StrProc.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // A user settings file of the test's own: written from the given lines into a temporary folder and loaded
 // into the registry, so the settings a case reads start from known values whatever earlier cases left.
 
-#include "basic/GlobalValue.h"
+#include "config/GlobalValue.h"
 #include "tests/io/TempFolder.h"
 
 #include <filesystem>

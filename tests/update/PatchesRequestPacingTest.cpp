@@ -1,8 +1,8 @@
 // The patch request's pacing: the server's outcome reaches the page one per tick, never sooner than 1500 ms
 // after the request started or the previous delivery. The ticks are driven with explicit elapsed times and
 // the server is a stand-in that reports when the test says.
-#include "basic/ConfigKeys.h"
-#include "basic/GlobalVar.h"
+#include "config/ConfigKeys.h"
+#include "config/GlobalVar.h"
 #include "launcher/states/TimerKeys.h"
 #include "launcher/update/PatchesRequestFunctor.h"
 #include "net/HttpEvents.h"

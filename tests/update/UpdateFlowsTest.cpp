@@ -2,7 +2,7 @@
 // the patch folder: the patch request (30) and its list kept for the download, the full-version check (500),
 // and the initial check's question about an interrupted update (80). The window records the page events;
 // the timers run on this thread's main loop, pumped by the tests.
-#include "basic/ConfigKeys.h"
+#include "config/ConfigKeys.h"
 #include "documents/MultiPatch.h"
 #include "documents/PatchServerDocuments.h"
 #include "launcher/app/AppParams.h"

@@ -1,6 +1,6 @@
 // krtool cfg normalize: rewrites a user settings file exactly as the launcher saves it, and lists the
 // lines the launcher would skip.
-#include "basic/ConfigKeys.h"
+#include "config/ConfigKeys.h"
 #include "tools/krtool/Command.h"
 
 #include <cstdio>

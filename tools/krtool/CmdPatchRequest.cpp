@@ -1,7 +1,7 @@
 // krtool patch-request: runs the launcher's patch request (command 30) for an installation and prints what
 // the page would be told.
-#include "basic/ConfigKeys.h"
-#include "basic/GlobalRegistrator.h"
+#include "config/ConfigKeys.h"
+#include "config/GlobalRegistrator.h"
 #include "launcher/app/AppParams.h"
 #include "launcher/update/PatchesRequestState.h"
 #include "net/HttpEvents.h"

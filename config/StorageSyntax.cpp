@@ -1,4 +1,4 @@
-#include "basic/StorageSyntax.h"
+#include "config/StorageSyntax.h"
 
 #include "nstl/StrProc.h"
 

@@ -1,4 +1,4 @@
-#include "basic/GlobalRegistrator.h"
+#include "config/GlobalRegistrator.h"
 
 #include "basic/Report.h"
 #include "nstl/StrProc.h"

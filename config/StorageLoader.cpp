@@ -1,6 +1,6 @@
-#include "basic/StorageLoader.h"
+#include "config/StorageLoader.h"
 
-#include "basic/GlobalRegistrator.h"
+#include "config/GlobalRegistrator.h"
 
 #include <algorithm>
 #include <variant>

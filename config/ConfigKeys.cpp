@@ -1,4 +1,4 @@
-#include "basic/ConfigKeys.h"
+#include "config/ConfigKeys.h"
 
 namespace Config {
 

@@ -9,9 +9,9 @@
 // Threads: the main thread only; there is no lock. Variables are defined at static initialisation, before
 // any other thread starts.
 
-#include "basic/GlobalCommand.h"
-#include "basic/GlobalValue.h"
-#include "basic/GlobalVar.h"
+#include "config/GlobalCommand.h"
+#include "config/GlobalValue.h"
+#include "config/GlobalVar.h"
 #include "nstl/hash_map.h"
 
 #include <string>

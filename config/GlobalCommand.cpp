@@ -1,6 +1,6 @@
-#include "basic/GlobalCommand.h"
+#include "config/GlobalCommand.h"
 
-#include "basic/GlobalRegistrator.h"
+#include "config/GlobalRegistrator.h"
 #include "basic/Report.h"
 
 GlobalCommand::GlobalCommand(const char* name, GlobalCommandHandler handler, void* argument,

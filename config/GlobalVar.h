@@ -10,7 +10,7 @@
 // Threads: the main thread only (the registry has no lock); static initialisation runs before any other
 // thread exists.
 
-#include "basic/GlobalValue.h"
+#include "config/GlobalValue.h"
 
 #include <functional>
 #include <string>

@@ -1,4 +1,4 @@
-#include "basic/GlobalValue.h"
+#include "config/GlobalValue.h"
 
 #include "nstl/StrProc.h"
 

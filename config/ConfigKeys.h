@@ -8,8 +8,8 @@
 //
 // Threads: the main thread only.
 
-#include "basic/GlobalVar.h"
-#include "basic/StorageLoader.h"
+#include "config/GlobalVar.h"
+#include "config/StorageLoader.h"
 
 namespace Config {
 

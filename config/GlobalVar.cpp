@@ -1,6 +1,6 @@
-#include "basic/GlobalVar.h"
+#include "config/GlobalVar.h"
 
-#include "basic/GlobalRegistrator.h"
+#include "config/GlobalRegistrator.h"
 
 GlobalVar::GlobalVar(std::string name, const GlobalValue& initial, const StorageGroup* group, Callback callback)
   : m_kind(kDefining), m_name(std::move(name)), m_value(initial)

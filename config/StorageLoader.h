@@ -5,10 +5,10 @@
 //
 // Threads: the main thread only (it changes registry variables).
 
-#include "basic/GlobalVar.h"
+#include "config/GlobalVar.h"
 #include "basic/RefCounter.h"
-#include "basic/StorageLines.h"
-#include "basic/StorageSyntax.h"
+#include "config/StorageLines.h"
+#include "config/StorageSyntax.h"
 
 #include <cstddef>
 #include <functional>

@@ -5,7 +5,7 @@
 //
 // Pure functions: any thread.
 
-#include "basic/GlobalValue.h"
+#include "config/GlobalValue.h"
 
 #include <string>
 #include <string_view>

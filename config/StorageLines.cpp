@@ -1,4 +1,4 @@
-#include "basic/StorageLines.h"
+#include "config/StorageLines.h"
 
 #include "nstl/StrProc.h"
 
