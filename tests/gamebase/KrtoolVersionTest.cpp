@@ -1,22 +1,22 @@
 // Runs the real krtool binary: version make and show, check fast and full.
 #include "tests/gamebase/GameTree.h"
 
+#include "tests/support/ChildProcess.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <map>
 #include <string>
-#include <sys/wait.h>
+#include <vector>
 
 namespace {
 
-struct Outcome {
-  int exitCode = -1;  // -1: killed by a signal
-  std::string out;
-};
+using TestSupport::ProcessOutcome;
+using Args = std::vector<std::string>;
+
+const std::string kDevKeys = KR_DEV_KEY_DIR;
 
 class KrtoolVersionTest : public testing::Test {
 protected:
@@ -28,26 +28,19 @@ protected:
     m_tree.Write("bin/tool", PatternBytes(100, 1));
   }
 
-  // `arguments` are the words after "krtool" (the test's paths hold no blanks).
-  Outcome Run(const std::string& arguments) const
+  // `args` are the words after "krtool".
+  static ProcessOutcome Krtool(Args args)
   {
-    // Beside the tree, not in it: the tree is what the commands describe.
-    const std::string out = m_tree.Root().substr(0, m_tree.Root().size() - 1) + ".out";
-    std::string command = std::string(KRTOOL_PATH) + " " + arguments + " >" + out + " 2>/dev/null </dev/null";
-    const int status = std::system(command.c_str());
-    Outcome outcome;
-    if (WIFEXITED(status))
-      outcome.exitCode = WEXITSTATUS(status);
-    std::ifstream file(out, std::ios::binary);
-    outcome.out.assign(std::istreambuf_iterator<char>(file), {});
-    std::filesystem::remove(out);
-    return outcome;
+    args.insert(args.begin(), KRTOOL_PATH);
+    return TestSupport::RunProcess(args);
   }
 
-  std::string Make(const std::string& options = "") const
+  // `krtool version make` of the tree as 2.0.1, signed with the development key, with `options` after it.
+  ProcessOutcome Make(const Args& options = {}) const
   {
-    return "version make " + m_tree.Root() + " 2.0.1 " + KR_DEV_KEY_DIR + "/dev.key.der " + (m_tree / GameTree::kVersionFile) +
-           " " + options;
+    Args args{"version", "make", m_tree.Root(), "2.0.1", kDevKeys + "/dev.key.der", m_tree / GameTree::kVersionFile};
+    args.insert(args.end(), options.begin(), options.end());
+    return Krtool(args);
   }
 
   GameTree m_tree;
@@ -55,15 +48,15 @@ protected:
 
 TEST_F(KrtoolVersionTest, MadeFileLoadsAndShowsItsFlags)
 {
-  ASSERT_EQ(Run(Make("--mark 'data/*' --quick-only '*.pak'")).exitCode, 0);
+  ASSERT_EQ(Make({"--mark", "data/*", "--quick-only", "*.pak"}).m_exitCode, 0);
   Strong<Game::IGameVersion> version = m_tree.Load();
   ASSERT_TRUE(version);
   EXPECT_EQ(version->GetVersion(), "2.0.1");
   EXPECT_EQ(version->GetFileCount(), 4u);
 
-  Outcome shown = Run("version show " + (m_tree / GameTree::kVersionFile));
-  ASSERT_EQ(shown.exitCode, 0) << shown.out;
-  nlohmann::json json = nlohmann::json::parse(shown.out);
+  ProcessOutcome shown = Krtool({"version", "show", m_tree / GameTree::kVersionFile});
+  ASSERT_EQ(shown.m_exitCode, 0) << shown.m_err;
+  nlohmann::json json = nlohmann::json::parse(shown.m_out);
   EXPECT_EQ(json["format"], 5);
   EXPECT_EQ(json["version"], "2.0.1");
   EXPECT_EQ(json["signature"]["verifies"], true);
@@ -76,30 +69,30 @@ TEST_F(KrtoolVersionTest, MadeFileLoadsAndShowsItsFlags)
 
 TEST_F(KrtoolVersionTest, ShowTellsWhenTheSignatureDoesNotVerify)
 {
-  ASSERT_EQ(Run(Make()).exitCode, 0);
+  ASSERT_EQ(Make().m_exitCode, 0);
   std::vector<uint8_t> bytes = ReadBytes(m_tree / GameTree::kVersionFile);
   bytes.back() ^= 1;
   WriteBytes(m_tree / GameTree::kVersionFile, bytes);
-  Outcome shown = Run("version show " + (m_tree / GameTree::kVersionFile) + " --pub " + KR_DEV_KEY_DIR + "/dev.pub.der");
-  EXPECT_EQ(shown.exitCode, 1);
-  EXPECT_EQ(nlohmann::json::parse(shown.out)["signature"]["verifies"], false);
+  ProcessOutcome shown = Krtool({"version", "show", m_tree / GameTree::kVersionFile, "--pub", kDevKeys + "/dev.pub.der"});
+  EXPECT_EQ(shown.m_exitCode, 1);
+  EXPECT_EQ(nlohmann::json::parse(shown.m_out)["signature"]["verifies"], false);
 }
 
 TEST_F(KrtoolVersionTest, CheckExitCodesTellIntactDamagedAndUnloadable)
 {
-  EXPECT_EQ(Run("check fast " + m_tree.Root()).exitCode, 2);
-  ASSERT_EQ(Run(Make()).exitCode, 0);
-  EXPECT_EQ(Run("check fast " + m_tree.Root()).exitCode, 0);
-  EXPECT_EQ(Run("check full " + m_tree.Root()).exitCode, 0);
+  EXPECT_EQ(Krtool({"check", "fast", m_tree.Root()}).m_exitCode, 2);
+  ASSERT_EQ(Make().m_exitCode, 0);
+  EXPECT_EQ(Krtool({"check", "fast", m_tree.Root()}).m_exitCode, 0);
+  EXPECT_EQ(Krtool({"check", "full", m_tree.Root()}).m_exitCode, 0);
 
   std::filesystem::remove(m_tree / "data/b.txt");
   m_tree.Write("readme.txt", "READ ME");
-  Outcome fast = Run("check fast " + m_tree.Root());
-  EXPECT_EQ(fast.exitCode, 1);
-  EXPECT_EQ(fast.out.substr(0, fast.out.find('\n')), "readme.txt\t7\t4\tsize or quick hash differs");
-  Outcome full = Run("check full " + m_tree.Root());
-  EXPECT_EQ(full.exitCode, 1);
-  EXPECT_EQ(full.out, "data/b.txt\t3\t3\tmissing or unreadable\n"
+  ProcessOutcome fast = Krtool({"check", "fast", m_tree.Root()});
+  EXPECT_EQ(fast.m_exitCode, 1);
+  EXPECT_EQ(fast.m_out.substr(0, fast.m_out.find('\n')), "readme.txt\t7\t4\tsize or quick hash differs");
+  ProcessOutcome full = Krtool({"check", "full", m_tree.Root()});
+  EXPECT_EQ(full.m_exitCode, 1);
+  EXPECT_EQ(full.m_out, "data/b.txt\t3\t3\tmissing or unreadable\n"
                       "readme.txt\t7\t4\tsize or quick hash differs\n"
                       "full check: 2 of 4 files damaged\n");
 }
