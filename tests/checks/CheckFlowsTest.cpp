@@ -1,22 +1,17 @@
 // The check flows driven through MainState as the page drives them; the page events are recorded by the
 // fake window. The timers run on this thread's main loop, pumped by the tests.
-#include "config/ConfigKeys.h"
-#include "launcher/app/AppParams.h"
 #include "launcher/checks/CheckFlags.h"
 #include "launcher/checks/CheckingServer.h"
 #include "launcher/checks/FullCheckState.h"
 #include "launcher/prefs/DownloadFlags.h"
 #include "launcher/states/CommandCodes.h"
-#include "launcher/states/MainState.h"
 #include "platform/MainLoop.h"
-#include "tests/gamebase/GameTree.h"
-#include "tests/launcher/FakeMainWindow.h"
+#include "tests/support/LauncherFlowTest.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <functional>
 #include <set>
 
 #include <fcntl.h>
@@ -27,18 +22,11 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Events = std::vector<std::vector<std::string>>;
 
-class CheckFlowsTest : public testing::Test {
+class CheckFlowsTest : public LauncherFlowTest {
 protected:
   void SetUp() override
   {
-    Config::LinkKeyTable();
-    m_params->m_gameRoot = m_tree.Root();
-    m_params->m_gameVersionFile = GameTree::kVersionFile;
-    m_params->m_patchesDir = m_tree / "Patches/";
-    m_params->m_launcherCfgPath = m_tree / "Profiles/Launcher.cfg";
-    m_params->m_fullVersionConfirmed.Set(false);
     DownloadFlags::ProgressiveDownload() = false;
     CheckFlags::MinimumCheck() = false;
     CheckFlags::FullCheckStop() = false;
@@ -53,56 +41,14 @@ protected:
 
   void TearDown() override
   {
-    m_main = nullptr;
+    LauncherFlowTest::TearDown();
     SetCheckingServerFactory(m_checkingServerFactory);
     DownloadFlags::ProgressiveDownload() = false;
   }
 
-  bool Command(int32_t code, const std::string& param = " ") { return m_main->OnCommand(code, param); }
-
-  // The page events so far: name first, then the arguments.
-  Events PageEvents() const
-  {
-    Events events;
-    for (const PageCall& call : m_window.m_calls)
-      if (call.m_function == "MessageProc")
-        events.push_back(call.m_args);
-    return events;
-  }
-  std::vector<std::string> EventNames() const
-  {
-    std::vector<std::string> names;
-    for (const auto& event : PageEvents())
-      names.push_back(event[0]);
-    return names;
-  }
-  bool HasEvent(const std::string& name) const
-  {
-    const std::vector<std::string> names = EventNames();
-    return std::find(names.begin(), names.end(), name) != names.end();
-  }
-  // Pumps the main loop until `name` was posted, for at most 10 s.
-  bool WaitForEvent(const std::string& name)
-  {
-    for (int i = 0; i < 1000 && !HasEvent(name); ++i)
-      platform::RunMainLoopFor(10);
-    return HasEvent(name);
-  }
-
-  GameTree m_tree;
   std::vector<Strong<Game::GameFolder>> m_folders;
   CheckingServerFactory m_checkingServerFactory = nullptr;
-  FakeMainWindow m_window;
-  Strong<AppParams> m_params = MakeStrong<AppParams>();
-  Strong<MainState> m_main = MakeStrong<MainState>(&m_window, m_params);
 };
-
-void ChangeByte(const std::string& path, size_t at)
-{
-  std::vector<uint8_t> bytes = ReadBytes(path);
-  bytes.at(at) ^= 1;
-  WriteBytes(path, bytes);
-}
 
 // ---- Fast check (40) ----
 
@@ -273,7 +219,7 @@ TEST_F(CheckFlowsTest, AttributeCheckReportsTheFoldersOfFilesThatStayReadOnly)
   platform::RunMainLoopFor(1100);
   for (const std::string& path : locked)
     SetImmutable(path, false);
-  Events events = PageEvents();
+  const std::vector<Event> events = PageEvents();
   ASSERT_EQ(events.size(), 5u);
   // The full walk goes over the folders in file order, the quick list over "Personal/" only.
   EXPECT_EQ(events[2], (std::vector<std::string>{"CheckAttributes.OnFailedChecking_ResetAttrError",
@@ -301,7 +247,7 @@ TEST_F(CheckFlowsTest, FullCheckOfAnIntactInstallationConfirmsTheFullVersion)
   m_tree.WriteVersion(m_folders);
   EXPECT_TRUE(Command(CommandCode::FullCheckRun));
   ASSERT_TRUE(WaitForEvent("FullCheck.OnSuccess"));
-  const Events events = PageEvents();
+  const std::vector<Event> events = PageEvents();
   EXPECT_EQ(events.front(), (std::vector<std::string>{"FullCheck.OnStart"}));
   EXPECT_EQ(events[events.size() - 2], (std::vector<std::string>{"FullCheck.OnProgress", "100"}));
   EXPECT_TRUE(m_params->m_fullVersionConfirmed.GetBool());
@@ -312,12 +258,12 @@ TEST_F(CheckFlowsTest, FullCheckListsDamagedAndMissingFilesInGroupsOfFour)
   // Size and quick hash still match: only the full hash, which the full check always verifies, differs.
   RecordOf(m_folders, "data/", "big.pak").m_flags = 0;
   m_tree.WriteVersion(m_folders);
-  ChangeByte(m_tree / "data/big.pak", 100000);
+  m_tree.ChangeByte("data/big.pak", 100000);
   fs::remove(m_tree / "data/small.txt");
   m_params->m_fullVersionConfirmed.Set(true);
   EXPECT_TRUE(Command(CommandCode::FullCheckRun));
   ASSERT_TRUE(WaitForEvent("FullCheck.OnComplete"));
-  const std::vector<std::string> event = PageEvents().back();
+  const Event event = PageEvents().back();
   ASSERT_EQ(event.size(), 9u);
   EXPECT_EQ(event[0], "FullCheck.OnComplete");
   std::set<std::vector<std::string>> files;
@@ -338,6 +284,21 @@ TEST_F(CheckFlowsTest, FullCheckWithoutVersionFileTellsThePage)
 {
   EXPECT_FALSE(Command(CommandCode::FullCheckRun));
   EXPECT_EQ(EventNames(), (std::vector<std::string>{"FullCheck.OnFailGameVersion"}));
+}
+
+TEST_F(CheckFlowsTest, VersionThatFailedToLoadIsLoadedOnTheNextRequestAndThenKept)
+{
+  EXPECT_FALSE(Command(CommandCode::FullCheckRun));
+  m_tree.WriteVersion(m_folders, "1.2.3");
+  EXPECT_TRUE(Command(CommandCode::FullCheckRun));
+  ASSERT_TRUE(WaitForEvent("FullCheck.OnSuccess"));
+  const Strong<Game::IGameVersion> loaded = m_params->GetGameVersion();
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(loaded->GetVersion(), "1.2.3");
+  // The installed version is read once per run: a file written later does not replace it.
+  m_tree.WriteVersion(m_folders, "1.2.4");
+  EXPECT_EQ(m_params->GetGameVersion(), loaded);
+  EXPECT_EQ(m_params->GetGameVersion()->GetVersion(), "1.2.3");
 }
 
 TEST_F(CheckFlowsTest, ExitStopsTheFullCheckAndPassesOn)

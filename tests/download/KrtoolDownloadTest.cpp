@@ -2,7 +2,7 @@
 // killed with SIGKILL and run again (it goes on from the fast-resume file), and a web seed whose server
 // goes away mid-download and comes back (a socat relay in front of nginx, stopped and restarted).
 #include "tests/download/WatchedProcess.h"
-#include "tests/gamebase/GameTree.h"
+#include "tests/support/GameTree.h"
 #include "tests/io/TempFolder.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/LocalPorts.h"

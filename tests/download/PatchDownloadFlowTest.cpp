@@ -2,83 +2,49 @@
 // 127.0.0.1 serving the patch server's documents, the torrents and, as their web seed, the patches. The
 // launcher's session keeps to this machine (torrentLocalOnly). The window records the page events; the
 // timers run on this thread's main loop, pumped by the tests.
-#include "config/ConfigKeys.h"
+#include "config/GlobalVar.h"
 #include "documents/MultiPatch.h"
-#include "documents/PatchServerDocuments.h"
-#include "launcher/app/AppParams.h"
 #include "launcher/checks/VersionUpdateState.h"
 #include "launcher/download/PatchesDownloadState.h"
 #include "launcher/prefs/DownloadFlags.h"
 #include "launcher/states/CommandCodes.h"
-#include "launcher/states/MainState.h"
-#include "platform/MainLoop.h"
-#include "tests/gamebase/GameTree.h"
-#include "tests/io/TempFolder.h"
-#include "tests/launcher/FakeMainWindow.h"
-#include "tests/support/NginxServer.h"
+#include "tests/support/PatchServerFlowTest.h"
 #include "torrent/TorrentMaker.h"
-#include "xml/XmlDocument.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
 namespace {
 namespace fs = std::filesystem;
 using Strings = std::vector<std::string>;
+using std::chrono_literals::operator""s;
 
 constexpr size_t kDataSize = 2500000;
 constexpr size_t kSkippedSize = 1500000;
 
-class PatchDownloadFlowTest : public testing::Test {
+class PatchDownloadFlowTest : public PatchServerFlowTest {
 protected:
   void SetUp() override
   {
-    Config::LinkKeyTable();
+    ASSERT_NO_FATAL_FAILURE(PatchServerFlowTest::SetUp());
     GlobalVar("torrentLocalOnly").Set(true);
     DownloadFlags::ProgressiveDownload() = true;  // downloads leave the "_1" files out
     m_tree.Write("data/game.pak", PatternBytes(1000, 0));
     m_tree.WriteVersion(m_tree.Describe(), "1.0.1");
-
-    m_nginx.emplace(m_server.Path());
-    ASSERT_TRUE(m_nginx->IsReady());
-    PatchesTree tree;
-    tree.m_versions = {{"1.0.1", false, {Patch("1.0.2")}}, {"1.0.2", false, {Patch("1.0.3")}}, {"1.0.3", false, {}}};
-    WriteBytes(m_server / "patch/PatchesHistory.xdb", Xml::WriteDocument(tree));
-    WriteBytes(m_server / "patch/CurrentVersion.xdb", Xml::WriteDocument(CurrentVersion{"1.0.3", "", ""}));
+    fs::create_directories(m_params->m_patchesDir);
     for (unsigned i = 0; i < 2; ++i)
       PublishPatch(i == 0 ? "1.0.2" : "1.0.3", i);
-
-    m_params->m_gameRoot = m_tree.Root();
-    m_params->m_gameVersionFile = GameTree::kVersionFile;
-    m_params->m_patchesDir = m_tree / "Patches/";
-    m_params->m_launcherCfgPath = m_tree / "Profiles/Launcher.cfg";
-    m_params->m_hostIP = "127.0.0.1";
-    m_params->m_hostPath = "/patch/";
-    m_params->m_hostPort = m_nginx->Port();
-    m_params->m_hostTimeout = 30000;
-    m_params->m_fullVersionConfirmed.Set(false);
-    fs::create_directories(m_params->m_patchesDir);
   }
   void TearDown() override
   {
-    m_main = nullptr;
+    PatchServerFlowTest::TearDown();
     GlobalVar("torrentLocalOnly").Set(false);
     DownloadFlags::ProgressiveDownload() = false;
-  }
-
-  static PatchesTree::UpdateItem Patch(const std::string& to)
-  {
-    PatchesTree::UpdateItem patch;
-    patch.m_patchedTo = to;
-    patch.m_weight = 1;
-    patch.m_dudeVuvodudID = 1;
-    patch.m_torrentFile = "torrents/" + to + ".torrent";
-    return patch;
   }
 
   // The patch's files under seed/<version>/ and its v1 torrent, with the seed folder as its web seed.
@@ -97,37 +63,13 @@ protected:
     WriteBytes(m_server / ("patch/torrents/" + version + ".torrent"), std::string(made.data.begin(), made.data.end()));
   }
 
-  bool Command(int32_t code, const std::string& param = " ") { return m_main->OnCommand(code, param); }
-
-  std::optional<Strings> FindEvent(const std::string& name) const
-  {
-    for (const PageCall& call : m_window.m_calls)
-      if (call.m_function == "MessageProc" && call.m_args.at(0) == name)
-        return call.m_args;
-    return std::nullopt;
-  }
-  // Pumps the main loop until `name` was posted, for at most `seconds`.
-  bool WaitForEvent(const std::string& name, int seconds = 60)
-  {
-    for (int i = 0; i < seconds * 50 && !FindEvent(name); ++i)
-      platform::RunMainLoopFor(20);
-    return bool(FindEvent(name));
-  }
   // The patch list of a patch request, then the download of it.
   bool RequestAndDownload()
   {
     m_window.m_calls.clear();
-    if (!Command(CommandCode::PatchesRequest) || !WaitForEvent("Patching.OnAnswer", 10))
+    if (!Command(CommandCode::PatchesRequest) || !WaitForEvent("Patching.OnAnswer"))
       return false;
     return Command(CommandCode::PatchesDownload);
-  }
-  std::string EventNames() const
-  {
-    std::string names;
-    for (const PageCall& call : m_window.m_calls)
-      for (const std::string& arg : call.m_args)
-        names += arg + (&arg == &call.m_args.back() ? "\n" : " ");
-    return names;
   }
   Strong<CumulativePatch> Result()
   {
@@ -135,24 +77,17 @@ protected:
     return state ? state->GetResult() : nullptr;
   }
   std::string Downloaded(const std::string& path) const { return m_tree / ("Patches/" + path); }
-
-  GameTree m_tree;
-  TempFolder m_server;
-  std::optional<TestSupport::NginxServer> m_nginx;
-  FakeMainWindow m_window;
-  Strong<AppParams> m_params = MakeStrong<AppParams>();
-  Strong<MainState> m_main = MakeStrong<MainState>(&m_window, m_params);
 };
 
 TEST_F(PatchDownloadFlowTest, DownloadsTheRouteFromTheWebSeedWithoutTheSkippedFiles)
 {
   m_tree.Write("Patches/Full/old.patch", "an earlier full download");
   ASSERT_TRUE(Command(CommandCode::InitialCheck));
-  ASSERT_TRUE(RequestAndDownload()) << EventNames();
+  ASSERT_TRUE(RequestAndDownload()) << testing::PrintToString(PageEvents());
   EXPECT_FALSE(fs::exists(m_tree / "Patches/Full")) << "removed before the start";
   EXPECT_TRUE(FindEvent("Patching.OnDownloadStart"));
   EXPECT_TRUE(m_window.m_exitTerminates);
-  ASSERT_TRUE(WaitForEvent("Patching.OnDownloadComplete")) << "events: " << m_window.m_calls.size();
+  ASSERT_TRUE(WaitForEvent("Patching.OnDownloadComplete", 60s)) << testing::PrintToString(PageEvents());
 
   EXPECT_FALSE(m_window.m_exitTerminates);
   for (const char* version : {"1.0.2", "1.0.3"}) {
@@ -201,13 +136,13 @@ TEST_F(PatchDownloadFlowTest, AFullDiskIsReportedAndTheDownloadGoesOnWithRoom)
 
   ASSERT_TRUE(Command(CommandCode::InitialCheck));
   ASSERT_TRUE(RequestAndDownload());
-  ASSERT_TRUE(WaitForEvent("Launcher.OnDiskSpaceError"));
+  ASSERT_TRUE(WaitForEvent("Launcher.OnDiskSpaceError", 60s));
   EXPECT_FALSE(FindEvent("Patching.OnDownloadComplete"));
   EXPECT_FALSE(m_window.m_exitTerminates);
 
   ASSERT_EQ(std::system(("mount -o remount,size=64m tmpfs " + patches).c_str()), 0);
   ASSERT_TRUE(RequestAndDownload());
-  ASSERT_TRUE(WaitForEvent("Patching.OnDownloadComplete"));
+  ASSERT_TRUE(WaitForEvent("Patching.OnDownloadComplete", 60s));
   EXPECT_EQ(ReadWholeFile(Downloaded("1.0.3/data.patch")), PatternBytes(3 * kDataSize, 1));
   EXPECT_TRUE(Result());
 }

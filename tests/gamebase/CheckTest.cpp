@@ -1,6 +1,6 @@
 #include "gamebase/CRCChecker.h"
 #include "gamebase/GameVersion.h"
-#include "tests/gamebase/GameTree.h"
+#include "tests/support/GameTree.h"
 
 #include <gtest/gtest.h>
 
@@ -8,14 +8,6 @@
 #include <string>
 
 namespace {
-
-// Changes one byte of a file in place (size kept).
-void ChangeByte(const GameTree& tree, const std::string& relative, size_t at)
-{
-  std::vector<uint8_t> content = ReadBytes(tree / relative);
-  content.at(at) ^= 0x55;
-  WriteBytes(tree / relative, content);
-}
 
 // An installation: a small file in the root, a large one and a small one in "data/", one in "data/sub/".
 struct Installation {
@@ -60,9 +52,9 @@ TEST_F(CheckTest, EachKindOfDamageGivesItsCodeAndTheFullPath)
   };
   const Row rows[] = {
       {"size changed", [](const GameTree& t) { t.Write("data/small.bin", "short"); }, Game::SizeMismatch, "data/small.bin"},
-      {"head changed: quick hash differs", [](const GameTree& t) { ChangeByte(t, "data/big.bin", 5); }, Game::SizeMismatch,
+      {"head changed: quick hash differs", [](const GameTree& t) { t.ChangeByte("data/big.bin", 5); }, Game::SizeMismatch,
        "data/big.bin"},
-      {"middle changed: full hash differs", [](const GameTree& t) { ChangeByte(t, "data/big.bin", 50000); },
+      {"middle changed: full hash differs", [](const GameTree& t) { t.ChangeByte("data/big.bin", 50000); },
        Game::HashMismatch, "data/big.bin"},
       {"file missing", [](const GameTree& t) { std::filesystem::remove(t / "data/sub/marked.bin"); }, Game::FileUnreadable,
        "data/sub/marked.bin"},
@@ -93,7 +85,7 @@ TEST_F(CheckTest, MissingFolderIsReportedByItsRelativeName)
 
 TEST_F(CheckTest, WithoutTheFullHashFlagAWrongFullHashPasses)
 {
-  ChangeByte(m_tree, "data/big.bin", 50000);
+  m_tree.ChangeByte("data/big.bin", 50000);
   RecordOf(m_folders, "data/", "big.bin").m_flags = Game::Content::kMarked;
   std::string path;
   EXPECT_EQ(Check(path), Game::CheckOk) << path;
@@ -112,7 +104,7 @@ TEST_F(CheckTest, MarkedOnlyVisitsOnlyMarkedRecords)
   EXPECT_EQ(Check(path, true), Game::CheckOk) << path;
   EXPECT_EQ(Check(path, false), Game::FileUnreadable);
 
-  ChangeByte(m_tree, "data/sub/marked.bin", 10);
+  m_tree.ChangeByte("data/sub/marked.bin", 10);
   EXPECT_EQ(Check(path, true), Game::SizeMismatch);
   EXPECT_EQ(path, m_tree / "data/sub/marked.bin");
 }
@@ -137,7 +129,7 @@ TEST_F(CheckTest, Format4CheckerComparesSizeAndCrc)
   // A small buffer makes the CRC-32 run over several reads.
   Strong<Game::ICRCChecker> checker = Game::CreateCRCChecker(4, 4096);
   EXPECT_EQ(checker->CheckFile(m_tree / "data/", big), Game::CheckOk);
-  ChangeByte(m_tree, "data/big.bin", 99999);
+  m_tree.ChangeByte("data/big.bin", 99999);
   EXPECT_EQ(checker->CheckFile(m_tree / "data/", big), Game::HashMismatch);
   big.m_flags = 0;
   EXPECT_EQ(checker->CheckFile(m_tree / "data/", big), Game::CheckOk);

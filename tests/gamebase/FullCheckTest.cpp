@@ -1,5 +1,5 @@
 #include "gamebase/FullCheck.h"
-#include "tests/gamebase/GameTree.h"
+#include "tests/support/GameTree.h"
 
 #include <gtest/gtest.h>
 
@@ -43,13 +43,6 @@ protected:
     return files;
   }
 
-  void Damage(const std::string& relative, size_t at)
-  {
-    std::vector<uint8_t> bytes = ReadBytes(m_tree / relative);
-    bytes.at(at) ^= 1;
-    WriteBytes(m_tree / relative, bytes);
-  }
-
   GameTree m_tree;
   std::vector<Strong<Game::GameFolder>> m_folders;
   Strong<Game::IGameVersion> m_version;
@@ -71,7 +64,7 @@ TEST_F(FullCheckTest, IntactInstallationGivesAnEmptyRipAndFullProgress)
 TEST_F(FullCheckTest, DamagedFilesAreListedWithTheirCodesEvenWithoutTheFullHashFlag)
 {
   // The middle of a large file changed: only the full hash shows it, and the check forces it.
-  Damage("data/big.pak", 3 * 1024 * 1024);
+  m_tree.ChangeByte("data/big.pak", 3 * 1024 * 1024);
   RecordOf(m_folders, "data/", "big.pak").m_flags = 0;
   std::filesystem::remove(m_tree / "data/a.txt");
   m_tree.Write("data/c.bin", "shorter");
@@ -93,7 +86,7 @@ TEST_F(FullCheckTest, MarkedOnlySkipsUnmarkedRecordsButCountsThem)
       record->m_flags = Game::Content::kFullHash;
   RecordOf(m_folders, "data/", "b.bin").m_flags = Game::Content::kMarked;
   std::filesystem::remove(m_tree / "data/a.txt");
-  Damage("data/b.bin", 35000);
+  m_tree.ChangeByte("data/b.bin", 35000);
   Game::FullCheckOutcome outcome = Run(true);
   EXPECT_EQ(outcome.m_rip->m_files, (std::vector<Game::RipFile>{{"data/b.bin", 70000, Game::HashMismatch}}));
   EXPECT_TRUE(outcome.m_allProcessed);
@@ -112,7 +105,7 @@ TEST_F(FullCheckTest, StopEndsTheCheckWithoutProcessingEverything)
 
 TEST_F(FullCheckTest, DamagedOwnModuleSetsTheSystemCrashFlag)
 {
-  Damage("bin/tool.so", 10);
+  m_tree.ChangeByte("bin/tool.so", 10);
   Game::FullCheckOutcome outcome = Run(false, {"bin/other.so"});
   EXPECT_FALSE(outcome.m_rip->m_systemCrash);
   outcome = Run(false, {"bin/other.so", "bin/tool.so"});

@@ -1,6 +1,6 @@
 #include "gamebase/GameVersion.h"
 #include "gamebase/GameVersionWriter.h"
-#include "tests/gamebase/GameTree.h"
+#include "tests/support/GameTree.h"
 #include "tests/nstl/CaptureReports.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // Runs the real krtool binary: version make and show, check fast and full.
-#include "tests/gamebase/GameTree.h"
+#include "tests/support/GameTree.h"
 
 #include "tests/support/ChildProcess.h"
 
@@ -70,9 +70,7 @@ TEST_F(KrtoolVersionTest, MadeFileLoadsAndShowsItsFlags)
 TEST_F(KrtoolVersionTest, ShowTellsWhenTheSignatureDoesNotVerify)
 {
   ASSERT_EQ(Make().m_exitCode, 0);
-  std::vector<uint8_t> bytes = ReadBytes(m_tree / GameTree::kVersionFile);
-  bytes.back() ^= 1;
-  WriteBytes(m_tree / GameTree::kVersionFile, bytes);
+  m_tree.ChangeByte(GameTree::kVersionFile, std::filesystem::file_size(m_tree / GameTree::kVersionFile) - 1);
   ProcessOutcome shown = Krtool({"version", "show", m_tree / GameTree::kVersionFile, "--pub", kDevKeys + "/dev.pub.der"});
   EXPECT_EQ(shown.m_exitCode, 1);
   EXPECT_EQ(nlohmann::json::parse(shown.m_out)["signature"]["verifies"], false);

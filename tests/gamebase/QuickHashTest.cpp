@@ -1,5 +1,5 @@
 #include "gamebase/QuickHash.h"
-#include "tests/gamebase/GameTree.h"
+#include "tests/support/GameTree.h"
 
 #include <gtest/gtest.h>
 

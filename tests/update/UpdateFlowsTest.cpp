@@ -2,104 +2,34 @@
 // the patch folder: the patch request (30) and its list kept for the download, the full-version check (500),
 // and the initial check's question about an interrupted update (80). The window records the page events;
 // the timers run on this thread's main loop, pumped by the tests.
-#include "config/ConfigKeys.h"
 #include "documents/MultiPatch.h"
-#include "documents/PatchServerDocuments.h"
-#include "launcher/app/AppParams.h"
 #include "launcher/checks/CheckFlags.h"
 #include "launcher/checks/VersionUpdateState.h"
 #include "launcher/states/CommandCodes.h"
-#include "launcher/states/MainState.h"
 #include "platform/MainLoop.h"
-#include "tests/gamebase/GameTree.h"
-#include "tests/io/TempFolder.h"
-#include "tests/launcher/FakeMainWindow.h"
-#include "tests/support/NginxServer.h"
-#include "xml/XmlDocument.h"
+#include "tests/support/PatchServerFlowTest.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
-#include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
-using Event = std::vector<std::string>;
 
-PatchesTree::UpdateItem Patch(const std::string& to)
-{
-  PatchesTree::UpdateItem patch;
-  patch.m_patchedTo = to;
-  patch.m_weight = 1;
-  patch.m_dudeVuvodudID = 1;
-  patch.m_torrentFile = "torrents/" + to + ".torrent";
-  return patch;
-}
-
-class UpdateFlowsTest : public testing::Test {
+class UpdateFlowsTest : public PatchServerFlowTest {
 protected:
   void SetUp() override
   {
-    Config::LinkKeyTable();
+    ASSERT_NO_FATAL_FAILURE(PatchServerFlowTest::SetUp());
     m_tree.Write("data/game.pak", PatternBytes(50000, 0));
     m_tree.Write("bin/readme.txt", "bin");
     m_tree.WriteVersion(m_tree.Describe(), "1.0.1");
-
-    fs::create_directories(m_server / "patch" / "torrents");
-    PatchesTree tree;
-    tree.m_oldVersionNumber = "1.0.0";
-    tree.m_versions = {{"1.0.1", false, {Patch("1.0.2")}}, {"1.0.2", false, {Patch("1.0.3")}}, {"1.0.3", false, {}}};
-    m_server.WriteFile("patch/PatchesHistory.xdb", Xml::WriteDocument(tree));
-    m_server.WriteFile("patch/CurrentVersion.xdb", Xml::WriteDocument(CurrentVersion{"1.0.3", "", ""}));
     m_server.WriteFile("patch/torrents/1.0.2.torrent", "torrent 1.0.2");
     m_server.WriteFile("patch/torrents/1.0.3.torrent", "torrent 1.0.3");
-    m_nginx.emplace(m_server.Path());
-    ASSERT_TRUE(m_nginx->IsReady());
-
-    m_params->m_gameRoot = m_tree.Root();
-    m_params->m_gameVersionFile = GameTree::kVersionFile;
-    m_params->m_patchesDir = m_tree / "Patches/";
-    m_params->m_launcherCfgPath = m_tree / "Profiles/Launcher.cfg";
-    m_params->m_hostIP = "127.0.0.1";
-    m_params->m_hostPath = "/patch/";
-    m_params->m_hostPort = m_nginx->Port();
-    m_params->m_hostTimeout = 30000;
-    m_params->m_fullVersionConfirmed.Set(false);
   }
-  void TearDown() override { m_main = nullptr; }
-
-  bool Command(int32_t code, const std::string& param = " ") { return m_main->OnCommand(code, param); }
-
-  std::optional<Event> FindEvent(const std::string& name) const
-  {
-    for (const PageCall& call : m_window.m_calls)
-      if (call.m_function == "MessageProc" && call.m_args.at(0) == name)
-        return call.m_args;
-    return std::nullopt;
-  }
-  // Pumps the main loop until `name` was posted, for at most 10 s; the event with its arguments.
-  std::optional<Event> WaitForEvent(const std::string& name)
-  {
-    for (int i = 0; i < 1000 && !FindEvent(name); ++i)
-      platform::RunMainLoopFor(10);
-    return FindEvent(name);
-  }
-  std::vector<std::string> EventNames() const
-  {
-    std::vector<std::string> names;
-    for (const PageCall& call : m_window.m_calls)
-      names.push_back(call.m_args.at(0));
-    return names;
-  }
-
-  GameTree m_tree;
-  TempFolder m_server;
-  std::optional<TestSupport::NginxServer> m_nginx;
-  FakeMainWindow m_window;
-  Strong<AppParams> m_params = MakeStrong<AppParams>();
-  Strong<MainState> m_main = MakeStrong<MainState>(&m_window, m_params);
 };
 
 TEST_F(UpdateFlowsTest, PatchRequestAnswersAndKeepsItsPatchesForTheDownload)
