@@ -45,8 +45,8 @@ public:
                               const Progress& progress);
 };
 
-// The files mapped as executable code into this process that lie under `root`, as FullCheckSettings wants
-// them. Stands for the module list of the Windows process: read from /proc/self/maps. Any thread.
+// The modules loaded into this process (platform::LoadedModules, the first 1024 of them) that lie under
+// `root`, relative to it and in lower case, as FullCheckSettings wants them. Any thread.
 std::vector<std::string> OwnModulesUnder(const std::string& root);
 
 }  // namespace Game

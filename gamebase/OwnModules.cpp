@@ -1,16 +1,16 @@
 #include "gamebase/FullCheck.h"
 
+#include "platform/LoadedModules.h"
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
 namespace Game {
 namespace {
 
-// The Windows process enumerates at most this many module handles.
+// The Windows process enumerates at most this many module handles; the modules beyond are not looked at.
 constexpr size_t kMaxModules = 1024;
 
 }  // namespace
@@ -24,23 +24,17 @@ std::vector<std::string> OwnModulesUnder(const std::string& root)
   if (prefix.back() != '/')
     prefix += '/';
 
+  std::vector<std::string> loaded = platform::LoadedModules();
+  if (loaded.size() > kMaxModules)
+    loaded.resize(kMaxModules);
   std::vector<std::string> modules;
-  std::ifstream maps("/proc/self/maps");
-  std::string line;
-  while (modules.size() < kMaxModules && std::getline(maps, line)) {
-    // address perms offset device inode path
-    std::istringstream fields(line);
-    std::string address, permissions, offset, device, inode;
-    fields >> address >> permissions >> offset >> device >> inode;
-    std::string path;
-    std::getline(fields >> std::ws, path);
-    if (permissions.find('x') == std::string::npos || path.compare(0, prefix.size(), prefix) != 0)
+  for (const std::string& path : loaded) {
+    if (path.compare(0, prefix.size(), prefix) != 0)
       continue;
     std::string relative = path.substr(prefix.size());
     std::transform(relative.begin(), relative.end(), relative.begin(),
                    [](unsigned char c) { return char(std::tolower(c)); });
-    if (std::find(modules.begin(), modules.end(), relative) == modules.end())
-      modules.push_back(std::move(relative));
+    modules.push_back(std::move(relative));
   }
   return modules;
 }

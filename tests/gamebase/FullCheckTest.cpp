@@ -1,5 +1,6 @@
 #include "gamebase/FullCheck.h"
 #include "tests/support/GameTree.h"
+#include "tests/support/LibraryCopy.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +8,6 @@
 #include <atomic>
 #include <filesystem>
 #include <mutex>
-
-#include <dlfcn.h>
 
 namespace {
 
@@ -113,21 +112,15 @@ TEST_F(FullCheckTest, DamagedOwnModuleSetsTheSystemCrashFlag)
   EXPECT_TRUE(outcome.m_rip->m_systemCrash);
 }
 
-TEST(OwnModulesTest, ListsLoadedLibrariesUnderTheRootInLowerCase)
+TEST(OwnModulesTest, ListsLoadedLibrariesUnderTheRootRelativeAndInLowerCase)
 {
   GameTree tree;
-  // A real shared library, copied under the root with a mixed-case name and loaded into this process.
-  void* probe = dlopen("libz.so.1", RTLD_NOW | RTLD_NOLOAD);
-  Dl_info info{};
-  ASSERT_TRUE(probe && dladdr(dlsym(probe, "zlibVersion"), &info) && info.dli_fname);
-  std::filesystem::create_directories(tree / "Bin");
-  std::filesystem::copy_file(info.dli_fname, tree / "Bin/LibZ.so");
-  void* loaded = dlopen((tree / "Bin/LibZ.so").c_str(), RTLD_NOW | RTLD_LOCAL);
-  ASSERT_TRUE(loaded) << dlerror();
+  TestSupport::LoadedLibraryCopy library(tree / "Bin/LibZ.so");
+  ASSERT_TRUE(library.IsLoaded()) << library.Error();
   EXPECT_EQ(Game::OwnModulesUnder(tree.Root()), (std::vector<std::string>{"bin/libz.so"}));
   EXPECT_EQ(Game::OwnModulesUnder(tree / "Bin"), (std::vector<std::string>{"libz.so"}));
-  dlclose(loaded);
-  dlclose(probe);
+  EXPECT_EQ(Game::OwnModulesUnder(tree / "Bin/../Bin/"), (std::vector<std::string>{"libz.so"}));
+  EXPECT_TRUE(Game::OwnModulesUnder(tree / "Bi").empty()) << "a folder whose name begins the same is another folder";
 }
 
 }  // namespace
