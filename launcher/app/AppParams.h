@@ -47,7 +47,6 @@ public:
   std::string m_launcherTitle;
   std::string m_gameTitle;
   std::string m_firewallRuleDescription;
-  Strong<Game::IGameVersion> m_gameVersion;
 
   // Fills the start values: the executable's folder becomes the working folder; paths, titles and the
   // built-in server defaults are set; then the launcher settings file (which may override the server) and
@@ -55,13 +54,17 @@ public:
   void LoadStartValues();
   // Copies the login and the screenshot folder into their settings and saves the user settings file.
   void SaveUserSettings();
-  // The installed game's version file (game root + version file), loaded on the first call and kept;
-  // empty while it cannot be loaded (a later call tries again).
+  // The installed game's version object (game root + version file), loaded on the first call and kept for
+  // these parameters' lifetime (the repair flow loads its own copy). Empty while the file cannot be loaded:
+  // a load that failed is tried again on the next call.
   const Strong<Game::IGameVersion>& GetGameVersion();
 
   // The process-wide parameters; empty before start-up published them.
   static const Strong<AppParams>& Get();
   static void Publish(Strong<AppParams> params);
+
+private:
+  Strong<Game::IGameVersion> m_gameVersion;
 };
 
 // The authorisation key, process-wide: filled by the command line, read by restarts and the game launch.

@@ -2,7 +2,6 @@
 
 #include "launcher/app/AppParams.h"
 #include "launcher/checks/CheckFlags.h"
-#include "launcher/checks/GameVersionOfApp.h"
 #include "launcher/states/CommandCodes.h"
 #include "launcher/states/TimerKeys.h"
 #include "nstl/StrProc.h"
@@ -160,7 +159,7 @@ bool CheckAttributesFunctor::Start(const std::string& argument)
   const std::string root = WithSeparator(m_params->m_gameRoot);
   std::shared_ptr<CheckThread::Job> job;
   if (StrProc::ToBool(argument)) {
-    job = std::make_shared<CheckAttributesThread>(root, GetGameVersion(*m_params), Mailbox());
+    job = std::make_shared<CheckAttributesThread>(root, m_params->GetGameVersion(), Mailbox());
   } else {
     std::vector<std::string> failed = QuickListWalk(root);
     const bool success = failed.empty();

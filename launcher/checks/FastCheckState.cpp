@@ -1,6 +1,6 @@
 #include "launcher/checks/FastCheckState.h"
 
-#include "launcher/checks/GameVersionOfApp.h"
+#include "launcher/app/AppParams.h"
 #include "launcher/prefs/DownloadFlags.h"
 #include "launcher/states/TimerKeys.h"
 
@@ -75,7 +75,7 @@ void FastCheckFunctor::OnReport(CheckMailbox::Report& report)
 
 Strong<FastCheckState> FastCheckState::Create(IMainWindow* window, AppParams& params)
 {
-  Strong<Game::IGameVersion> version = GetGameVersion(params);
+  Strong<Game::IGameVersion> version = params.GetGameVersion();
   if (!version)
     return nullptr;
   Strong<FastCheckView> view = MakeStrong<FastCheckView>(window);

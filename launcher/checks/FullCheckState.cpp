@@ -3,7 +3,6 @@
 #include "gamebase/FullCheck.h"
 #include "launcher/app/AppParams.h"
 #include "launcher/checks/CheckFlags.h"
-#include "launcher/checks/GameVersionOfApp.h"
 #include "launcher/prefs/DownloadFlags.h"
 #include "launcher/states/CommandCodes.h"
 #include "launcher/states/TimerKeys.h"
@@ -86,7 +85,7 @@ void FullCheckThread::Run()
 
 Strong<FullCheckFunctor> FullCheckFunctor::Create(Strong<FullCheckView> view, Strong<AppParams> params)
 {
-  Strong<Game::IGameVersion> version = GetGameVersion(*params);
+  Strong<Game::IGameVersion> version = params->GetGameVersion();
   if (!version) {
     view->OnFailGameVersion();
     return nullptr;

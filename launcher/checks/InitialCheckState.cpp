@@ -3,7 +3,6 @@
 #include "documents/MultiPatch.h"
 #include "launcher/app/AppParams.h"
 #include "launcher/app/PathJoin.h"
-#include "launcher/checks/GameVersionOfApp.h"
 #include "launcher/states/Timer.h"
 #include "launcher/states/TimerKeys.h"
 #include "launcher/ui/IMainWindow.h"
@@ -64,7 +63,7 @@ InitialCheckFunctor::~InitialCheckFunctor()
 
 bool InitialCheckFunctor::Start()
 {
-  m_version = GetGameVersion(*m_params);
+  m_version = m_params->GetGameVersion();
   if (!m_version) {
     m_view->OnNeedRepair();
     return true;

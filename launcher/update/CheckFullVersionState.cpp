@@ -1,7 +1,6 @@
 #include "launcher/update/CheckFullVersionState.h"
 
 #include "launcher/app/AppParams.h"
-#include "launcher/checks/GameVersionOfApp.h"
 #include "launcher/states/TimerKeys.h"
 
 #include <utility>
@@ -83,7 +82,7 @@ void CheckFullVersionFunctor::ApplyConfirmed()
 
 Strong<CheckFullVersionState> CheckFullVersionState::Create(IMainWindow* window, Strong<AppParams> params)
 {
-  Strong<Game::IGameVersion> version = GetGameVersion(*params);
+  Strong<Game::IGameVersion> version = params->GetGameVersion();
   if (!version)
     return nullptr;
   Strong<CheckFullVersionView> view = MakeStrong<CheckFullVersionView>(window);

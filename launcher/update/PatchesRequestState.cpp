@@ -1,13 +1,12 @@
 #include "launcher/update/PatchesRequestState.h"
 
 #include "launcher/app/AppParams.h"
-#include "launcher/checks/GameVersionOfApp.h"
 #include "launcher/update/UpdateServers.h"
 
 Strong<PatchesRequestState> PatchesRequestState::Create(IMainWindow* window, AppParams& params)
 {
   Strong<PatchesRequestView> view = MakeStrong<PatchesRequestView>(window);
-  Strong<Game::IGameVersion> version = GetGameVersion(params);
+  Strong<Game::IGameVersion> version = params.GetGameVersion();
   if (!version || params.m_launcherCfgPath.empty())
     return nullptr;
   Strong<IPatchServer> server = UpdateServers::MakePatchServer(params, version->GetVersion());
