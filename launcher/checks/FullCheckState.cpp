@@ -1,6 +1,5 @@
 #include "launcher/checks/FullCheckState.h"
 
-#include "gamebase/FullCheck.h"
 #include "launcher/app/AppParams.h"
 #include "launcher/checks/CheckFlags.h"
 #include "launcher/prefs/DownloadFlags.h"
@@ -63,26 +62,6 @@ void FullCheckView::OnFailGameVersion()
   PostEvent("FullCheck.OnFailGameVersion");
 }
 
-FullCheckThread::FullCheckThread(Strong<Game::IGameVersion> version, Settings settings,
-                                 std::shared_ptr<IChecker> checker)
-    : m_version(std::move(version)), m_settings(std::move(settings)), m_checker(std::move(checker))
-{
-}
-
-void FullCheckThread::Run()
-{
-  Game::FullCheckSettings settings{m_settings.m_root, m_settings.m_markedOnly, Game::OwnModulesUnder(m_settings.m_root)};
-  Game::FullCheckOutcome outcome = Game::FullCheck::Run(
-      *m_version, settings, [this] { return m_stop || CheckFlags::FullCheckStop(); },
-      [this](uint32_t percent) { m_checker->ReportProgress(percent); });
-  const bool intact = outcome.m_rip->m_files.empty();
-  m_confirmed = intact && outcome.m_allProcessed && (!m_settings.m_markedOnly || m_settings.m_wasConfirmed);
-  if (intact)
-    m_checker->ReportSuccess();
-  else
-    m_checker->ReportFailure(std::move(outcome.m_rip));
-}
-
 Strong<FullCheckFunctor> FullCheckFunctor::Create(Strong<FullCheckView> view, Strong<AppParams> params)
 {
   Strong<Game::IGameVersion> version = params->GetGameVersion();
@@ -95,16 +74,8 @@ Strong<FullCheckFunctor> FullCheckFunctor::Create(Strong<FullCheckView> view, St
 
 FullCheckFunctor::FullCheckFunctor(Strong<FullCheckView> view, Strong<AppParams> params,
                                    Strong<Game::IGameVersion> version)
-    : ThreadedCheckFunctor("FullCheckThread"), m_view(std::move(view)), m_params(std::move(params)),
-      m_version(std::move(version))
+    : FullCheckJobFunctor(std::move(params), std::move(version)), m_view(std::move(view))
 {
-}
-
-FullCheckFunctor::~FullCheckFunctor()
-{
-  // A check released before its report was taken (the exit command) still leaves its verdict.
-  ReleaseThread();
-  ApplyConfirmed();
 }
 
 bool FullCheckFunctor::Start()
@@ -116,25 +87,10 @@ bool FullCheckFunctor::Start()
   m_rip = nullptr;
   // A stop request belongs to the check it was made for.
   CheckFlags::FullCheckStop() = false;
-  FullCheckThread::Settings settings;
-  settings.m_root = m_params->m_gameRoot;
-  if (!settings.m_root.empty() && !settings.m_root.ends_with('/'))
-    settings.m_root += '/';
+  FullCheckThread::Settings settings = GameRootSettings();
   settings.m_markedOnly = CheckFlags::MinimumCheck() && DownloadFlags::ProgressiveDownload();
-  settings.m_wasConfirmed = m_params->m_fullVersionConfirmed.GetBool();
-  auto job = std::make_shared<FullCheckThread>(m_version, std::move(settings), Mailbox());
-  if (!Launch(job, m_view->CreateTimer(), kPollPeriodMs))
-    return false;
-  m_job = std::move(job);
-  return true;
-}
-
-void FullCheckFunctor::ApplyConfirmed()
-{
-  if (!m_job || m_job->Confirmed() < 0)
-    return;
-  m_params->m_fullVersionConfirmed.Set(m_job->Confirmed() == 1);
-  m_job = nullptr;
+  settings.m_wasConfirmed = Params().m_fullVersionConfirmed.GetBool();
+  return LaunchFullCheck(std::move(settings), m_view->CreateTimer(), kPollPeriodMs);
 }
 
 Strong<Game::Rip> FullCheckFunctor::GetRip() const
@@ -148,9 +104,7 @@ void FullCheckFunctor::OnReport(CheckMailbox::Report& report)
     m_view->OnProgress(report.m_progress);
   if (report.m_result == CheckMailbox::Result::None)
     return;
-  ReleaseTimer();
-  ReleaseThread();
-  ApplyConfirmed();
+  EndFullCheck();
   if (report.m_result == CheckMailbox::Result::Success) {
     m_view->OnSuccess();
     return;

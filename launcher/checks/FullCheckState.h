@@ -4,16 +4,15 @@
 // files listed for the repair. It also decides whether the installation counts as a confirmed full version
 // (full_version_confirmed).
 //
-// Main thread only; the worker runs FullCheckThread.
+// Main thread only; the worker runs FullCheckThread (FullCheckJob.h).
 
 #include "gamebase/GameVersion.h"
 #include "gamebase/Rip.h"
-#include "launcher/checks/ThreadedCheckFunctor.h"
+#include "launcher/checks/FullCheckJob.h"
 #include "launcher/states/IState.h"
 #include "launcher/states/IView.h"
 #include "launcher/states/StateIds.h"
 
-#include <atomic>
 #include <string>
 
 class AppParams;
@@ -31,38 +30,10 @@ public:
   void OnFailGameVersion();                // "FullCheck.OnFailGameVersion"
 };
 
-// The worker's job: the full check, then the verdict on full_version_confirmed, then the report.
-class FullCheckThread final : public CheckThread::Job {
-public:
-  struct Settings {
-    std::string m_root;  // ends with a separator
-    bool m_markedOnly = false;
-    // The value of full_version_confirmed when the check started.
-    bool m_wasConfirmed = false;
-  };
-
-  FullCheckThread(Strong<Game::IGameVersion> version, Settings settings, std::shared_ptr<IChecker> checker);
-  void Run() override;
-  // Ends the check at the next file (the release of the thread object).
-  void RequestStop() override { m_stop = true; }
-
-  // The new value of full_version_confirmed: -1 until the check ended, then 0 or 1. Read on the main thread
-  // after the report arrived or the worker ended.
-  int Confirmed() const { return m_confirmed; }
-
-private:
-  Strong<Game::IGameVersion> m_version;
-  Settings m_settings;
-  std::shared_ptr<IChecker> m_checker;
-  std::atomic<bool> m_stop = false;
-  std::atomic<int> m_confirmed = -1;
-};
-
-class FullCheckFunctor final : public ThreadedCheckFunctor {
+class FullCheckFunctor final : public FullCheckJobFunctor {
 public:
   // Null, after "FullCheck.OnFailGameVersion", when the game version cannot be loaded.
   static Strong<FullCheckFunctor> Create(Strong<FullCheckView> view, Strong<AppParams> params);
-  ~FullCheckFunctor() override;
 
   // Raises "FullCheck.OnStart" and starts the worker; false when a check is already under way or the worker or
   // timer could not be started.
@@ -76,13 +47,8 @@ private:
   FullCheckFunctor(Strong<FullCheckView> view, Strong<AppParams> params, Strong<Game::IGameVersion> version);
 
   void OnReport(CheckMailbox::Report& report) override;
-  // Stores the worker's verdict on full_version_confirmed, once.
-  void ApplyConfirmed();
 
   Strong<FullCheckView> m_view;
-  Strong<AppParams> m_params;
-  Strong<Game::IGameVersion> m_version;
-  std::shared_ptr<FullCheckThread> m_job;
   Strong<Game::Rip> m_rip;
 };
 

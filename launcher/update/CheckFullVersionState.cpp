@@ -27,15 +27,8 @@ void CheckFullVersionView::OnComplete()
 
 CheckFullVersionFunctor::CheckFullVersionFunctor(Strong<CheckFullVersionView> view, Strong<AppParams> params,
                                                  Strong<Game::IGameVersion> version)
-    : ThreadedCheckFunctor("FullCheckThread"), m_view(std::move(view)), m_params(std::move(params)),
-      m_version(std::move(version))
+    : FullCheckJobFunctor(std::move(params), std::move(version)), m_view(std::move(view))
 {
-}
-
-CheckFullVersionFunctor::~CheckFullVersionFunctor()
-{
-  ReleaseThread();
-  ApplyConfirmed();
 }
 
 bool CheckFullVersionFunctor::Start()
@@ -44,40 +37,22 @@ bool CheckFullVersionFunctor::Start()
   if (IsRunning())
     return false;
   Mailbox()->Clear();
-  if (m_params->m_fullVersionConfirmed.GetBool()) {
+  if (Params().m_fullVersionConfirmed.GetBool()) {
     Mailbox()->ReportSuccess();
     return Launch(nullptr, m_view->CreateTimer(), kConfirmedPollMs);
   }
-  FullCheckThread::Settings settings;
-  settings.m_root = m_params->m_gameRoot;
-  if (!settings.m_root.empty() && !settings.m_root.ends_with('/'))
-    settings.m_root += '/';
-  auto job = std::make_shared<FullCheckThread>(m_version, std::move(settings), Mailbox());
-  if (!Launch(job, m_view->CreateTimer(), kCheckPollMs))
-    return false;
-  m_job = std::move(job);
-  return true;
+  return LaunchFullCheck(GameRootSettings(), m_view->CreateTimer(), kCheckPollMs);
 }
 
 void CheckFullVersionFunctor::OnReport(CheckMailbox::Report& report)
 {
   if (report.m_result == CheckMailbox::Result::None)
     return;
-  ReleaseTimer();
-  ReleaseThread();
-  ApplyConfirmed();
+  EndFullCheck();
   if (report.m_result == CheckMailbox::Result::Success)
     m_view->OnSuccess();
   else
     m_view->OnComplete();
-}
-
-void CheckFullVersionFunctor::ApplyConfirmed()
-{
-  if (!m_job || m_job->Confirmed() < 0)
-    return;
-  m_params->m_fullVersionConfirmed.Set(m_job->Confirmed() == 1);
-  m_job = nullptr;
 }
 
 Strong<CheckFullVersionState> CheckFullVersionState::Create(IMainWindow* window, Strong<AppParams> params)

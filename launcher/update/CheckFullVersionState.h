@@ -7,13 +7,10 @@
 // Main thread only; the worker runs FullCheckThread.
 
 #include "gamebase/GameVersion.h"
-#include "launcher/checks/FullCheckState.h"
-#include "launcher/checks/ThreadedCheckFunctor.h"
+#include "launcher/checks/FullCheckJob.h"
 #include "launcher/states/LeafState.h"
 #include "launcher/states/IView.h"
 #include "launcher/states/StateIds.h"
-
-#include <memory>
 
 class AppParams;
 class IMainWindow;
@@ -29,7 +26,7 @@ public:
   void OnComplete();  // "CheckFullVersion.OnComplete": the installation is not complete; the page asks first
 };
 
-class CheckFullVersionFunctor final : public ThreadedCheckFunctor {
+class CheckFullVersionFunctor final : public FullCheckJobFunctor {
 public:
   // The period of the ticks while the worker checks, and after a confirmed installation passed.
   static constexpr uint32_t kCheckPollMs = 500;
@@ -37,7 +34,6 @@ public:
 
   CheckFullVersionFunctor(Strong<CheckFullVersionView> view, Strong<AppParams> params,
                           Strong<Game::IGameVersion> version);
-  ~CheckFullVersionFunctor() override;
 
   // Raises "CheckFullVersion.OnStart", then starts the check; false when one is under way or the worker or
   // timer could not be started.
@@ -45,13 +41,8 @@ public:
 
 private:
   void OnReport(CheckMailbox::Report& report) override;
-  // Stores the worker's verdict on "full_version_confirmed", once.
-  void ApplyConfirmed();
 
   Strong<CheckFullVersionView> m_view;
-  Strong<AppParams> m_params;
-  Strong<Game::IGameVersion> m_version;
-  std::shared_ptr<FullCheckThread> m_job;
 };
 
 // VersionUpdateState's child during the full-version check (id 355).
