@@ -55,6 +55,17 @@ lt::settings_pack MakeSessionSettings(const TorrentConfig& config)
   pack.set_int(sp::active_seeds, -1);
   pack.set_bool(sp::dont_count_slow_torrents, true);
   pack.set_int(sp::auto_manage_interval, 15);
+
+  // The library connects web seeds and hands out rate-limit quota on its tick: at the default 500 ms a
+  // download's first request waits half a second and every limited send up to another.
+  pack.set_int(sp::tick_interval, kTickIntervalMs);
+  // The estimated acknowledgements of what is received are the kernel's to send; charged to the upload
+  // limits, they held back the requests of a fast download.
+  pack.set_bool(sp::rate_limit_ip_overhead, false);
+  // Every BitTorrent client speaks TCP, not every one uTP: trying uTP first cost three seconds of connect
+  // time-out with each peer without it. Peers may still reach us over uTP.
+  pack.set_bool(sp::enable_outgoing_utp, false);
+  pack.set_bool(sp::enable_incoming_utp, true);
   return pack;
 }
 

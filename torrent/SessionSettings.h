@@ -16,6 +16,9 @@ inline constexpr int kConnectionAttemptsPerSecond = 8;
 inline constexpr int kMaxConnections = 16;
 inline constexpr int kMaxTorrentConnections = 100;
 
+// The library's housekeeping period (web-seed connections, rate-limit quota).
+inline constexpr int kTickIntervalMs = 100;
+
 // Three public DHT bootstrap routers.
 inline constexpr char kDhtBootstrapNodes[] =
     "router.bittorrent.com:6881,router.utorrent.com:6881,dht.transmissionbt.com:6881";

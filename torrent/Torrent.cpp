@@ -45,16 +45,26 @@ TorrentError Classify(const lt::error_code& error)
 }  // namespace
 
 Torrent::Torrent(Strong<ITorrentSession> session, lt::torrent_handle handle,
-                 std::shared_ptr<const lt::torrent_info> info, std::filesystem::path fastResumeFile)
+                 std::shared_ptr<const lt::torrent_info> info, std::filesystem::path fastResumeFile,
+                 UploadCap uploadCap)
     : m_session(std::move(session)),
       m_handle(std::move(handle)),
       m_info(std::move(info)),
       m_name(m_info->name()),
       m_wantedSize(PayloadSize(m_info->files())),
-      m_fastResumeFile(std::move(fastResumeFile))
+      m_fastResumeFile(std::move(fastResumeFile)),
+      m_uploadCap(uploadCap)
 {
   if (!Try([&] { m_priorities = m_handle.get_file_priorities(); }))
     m_priorities.assign(size_t(m_info->num_files()), lt::default_priority);
+}
+
+void Torrent::CapUpload(int payloadRate, int totalRate)
+{
+  if (!m_uploadCap.Update(payloadRate, totalRate))
+    return;
+  const int limit = m_uploadCap.GetLibraryLimit();
+  Try([&] { m_handle.set_upload_limit(limit > 0 ? limit : -1); });
 }
 
 void Torrent::CollectWantedFiles(std::vector<TorrentFileEntry>& list) const

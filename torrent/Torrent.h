@@ -6,6 +6,7 @@
 #include "torrent/ITorrent.h"
 #include "torrent/ITorrentSession.h"
 #include "torrent/TorrentStatistics.h"
+#include "torrent/UploadCap.h"
 
 #include <libtorrent/fwd.hpp>
 #include <libtorrent/torrent_handle.hpp>
@@ -19,8 +20,9 @@ namespace torrent {
 
 class Torrent final : public ITorrent {
 public:
+  // `uploadCap`: disengaged, as the handle was added.
   Torrent(Strong<ITorrentSession> session, lt::torrent_handle handle, std::shared_ptr<const lt::torrent_info> info,
-          std::filesystem::path fastResumeFile);
+          std::filesystem::path fastResumeFile, UploadCap uploadCap);
 
   const std::string& GetName() const override { return m_name; }
   uint64_t GetWantedSize() const override { return m_wantedSize; }
@@ -46,6 +48,8 @@ public:
   void HandleAlert(const lt::alert& alert);
   // The session's refresh hands over the torrent's current peers.
   void RecordPeers(const std::vector<PeerRecord>& peers) { m_statistics.Record(peers); }
+  // The session's refresh hands over the upload rates just measured (bytes per second): payload and all.
+  void CapUpload(int payloadRate, int totalRate);
 
 private:
   void Finish();
@@ -64,6 +68,7 @@ private:
   std::vector<lt::download_priority_t> m_priorities;
   std::string m_errorText;
   TorrentStatistics m_statistics;
+  UploadCap m_uploadCap;
   std::vector<Weak<ITorrentListener>> m_listeners;
 };
 

@@ -113,7 +113,8 @@ Strong<ITorrent> TorrentSession::Add(const fs::path& torrentFile, const fs::path
   ApplyResumeFile(fastResumeFile, params);
   params.max_connections = kMaxTorrentConnections;
   params.max_uploads = -1;
-  params.upload_limit = m_uploadLimit;
+  // Uncapped until peers take data from it (see UploadCap).
+  params.upload_limit = -1;
   params.download_limit = 0;
   params.url_seeds.insert(params.url_seeds.end(), m_config.webSeeds.begin(), m_config.webSeeds.end());
 
@@ -124,7 +125,8 @@ Strong<ITorrent> TorrentSession::Add(const fs::path& torrentFile, const fs::path
   }
   if (Strong<Torrent> existing = FindTorrent(handle))
     return existing;
-  auto torrent = MakeStrong<Torrent>(Strong<ITorrentSession>(this), handle, info, std::move(fastResumeFile));
+  auto torrent = MakeStrong<Torrent>(Strong<ITorrentSession>(this), handle, info, std::move(fastResumeFile),
+                                     UploadCap(m_uploadLimit));
   std::lock_guard lock(m_lock);
   m_torrents[handle] = torrent;
   return torrent;
@@ -208,8 +210,10 @@ void TorrentSession::Refresh()
       std::vector<PeerRecord> records = detail::ToPeerRecords(peerInfo);
 
       Strong<Torrent> torrent = FindTorrent(handle);
-      if (torrent)
+      if (torrent) {
         torrent->RecordPeers(records);
+        torrent->CapUpload(status.upload_payload_rate, status.upload_rate);
+      }
       totals.loaded += torrent ? detail::LoadedBytes(status, torrent->GetWantedSize())
                                : uint64_t(std::max<int64_t>(status.total_wanted_done, 0));
       totals.uploaded += uint64_t(std::max<int64_t>(status.total_payload_upload, 0));

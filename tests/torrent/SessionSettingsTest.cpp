@@ -64,12 +64,15 @@ TEST(SessionSettings, LimitsTimeoutsAndQueueOfEverySession)
         {sp::connection_speed, 8},     {sp::connections_limit, 16},   {sp::upload_rate_limit, 0},
         {sp::download_rate_limit, 0},  {sp::piece_timeout, 60},       {sp::peer_timeout, 120},
         {sp::active_seeds, -1},        {sp::auto_manage_interval, 15}, {sp::dht_max_peers_reply, 100},
-        {sp::dht_search_branching, 10}, {sp::dht_max_fail_count, 10},
+        {sp::dht_search_branching, 10}, {sp::dht_max_fail_count, 10}, {sp::tick_interval, 100},
     };
     for (const Int& setting : ints)
       EXPECT_EQ(pack.get_int(setting.name), setting.value) << lt::name_for_setting(setting.name);
     EXPECT_TRUE(pack.get_bool(sp::dont_count_slow_torrents));
     EXPECT_FALSE(pack.get_bool(sp::use_dht_as_fallback));
+    EXPECT_FALSE(pack.get_bool(sp::rate_limit_ip_overhead));
+    EXPECT_FALSE(pack.get_bool(sp::enable_outgoing_utp));
+    EXPECT_TRUE(pack.get_bool(sp::enable_incoming_utp));
 
     const lt::alert_category_t mask{static_cast<std::uint32_t>(pack.get_int(sp::alert_mask))};
     EXPECT_TRUE(mask & lt::alert_category::error);

@@ -84,7 +84,8 @@ TEST_F(TorrentSessionTest, TorrentsGetTheLaunchersLimitsAndWebSeeds)
   ASSERT_TRUE(torrent);
   const lt::torrent_handle& handle = torrent->GetHandle();
   EXPECT_EQ(handle.max_connections(), 100);
-  EXPECT_EQ(handle.upload_limit(), 65536);
+  // The upload cap waits until peers take data (see UploadCap).
+  EXPECT_LE(handle.upload_limit(), 0);
   EXPECT_LE(handle.download_limit(), 0);
   EXPECT_TRUE(handle.flags() & lt::torrent_flags::auto_managed);
   std::set<std::string> urls = handle.url_seeds();

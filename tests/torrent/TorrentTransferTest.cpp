@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace torrent {
@@ -36,9 +37,9 @@ protected:
   fs::path Downloaded(const fs::path& saveFolder, const char* file) const { return saveFolder / "Game-Patch" / file; }
 
   // A session seeding the content where it was made.
-  void StartSeeder()
+  void StartSeeder(int uploadLimit = 0)
   {
-    m_seeder = CreateLocalSession(m_folder / "seed");
+    m_seeder = CreateLocalSession(m_folder / "seed", {}, uploadLimit);
     ASSERT_TRUE(m_seeder);
     m_seed = m_seeder->AddTorrent(m_torrentFile, m_folder / "www");
     ASSERT_TRUE(m_seed);
@@ -138,6 +139,54 @@ TEST_F(TorrentTransferTest, DownloadsTheWantedFilesFromAWebSeed)
   EXPECT_TRUE(recorder->errors.empty());
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(m_folder / "save"))
     EXPECT_EQ(entry.path().string().find(".pad"), std::string::npos) << entry.path();
+}
+
+// The launcher caps what it uploads to other players, never the traffic of its own downloads.
+TEST_F(TorrentTransferTest, TheUploadCapHoldsWhatPeersTakeButNeverAFetch)
+{
+  MakeTorrent();
+  {
+    NginxServer nginx(m_folder / "www");
+    ASSERT_TRUE(nginx.IsReady());
+    Strong<ITorrentSession> session = CreateLocalSession(m_folder / "leech", {nginx.Url()}, 1024);
+    Strong<ITorrent> torrent = session->AddTorrent(m_torrentFile, m_folder / "save");
+    ASSERT_TRUE(torrent);
+    auto recorder = MakeStrong<EventRecorder>();
+    torrent->Subscribe(recorder);
+    torrent->SetPaused(false);
+    bool held = false;
+    ASSERT_TRUE(PollUntil({session.Get()}, [&] {
+      held |= dynamic_cast<Torrent&>(*torrent).GetHandle().upload_limit() > 0;
+      return recorder->finished > 0;
+    }));
+    EXPECT_FALSE(held) << "a fetch that uploads nothing was capped";
+  }
+
+  // More than the loopback socket buffers hold, so that what the seeder sends is held by its cap, not by them.
+  WriteContentFile(Content() / "data/huge.pak", 24 << 20, 14);
+  MakeTorrent();
+  constexpr int kCap = 64 * 1024;
+  StartSeeder(kCap);
+  fs::create_directories(m_folder / "leech2");
+  Strong<ITorrentSession> leecher = CreateLocalSession(m_folder / "leech2");
+  ASSERT_TRUE(leecher);
+  Strong<ITorrent> torrent = leecher->AddTorrent(m_torrentFile);
+  ASSERT_TRUE(torrent);
+  torrent->SetDownloadLimitKB(500);
+  torrent->SetPaused(false);
+  ConnectToLocalPeer(*torrent, ListenPort(*m_seeder));
+  const lt::torrent_handle& seed = dynamic_cast<Torrent&>(*m_seed).GetHandle();
+  ASSERT_TRUE(PollUntil({m_seeder.Get(), leecher.Get()},
+                        [&] { return seed.upload_limit() > 0; }, 4000))
+      << "not capped; the peer has " << Loaded(*torrent);
+  EXPECT_GE(seed.upload_limit(), kCap);
+  auto uploaded = [&] { return seed.status({}).total_payload_upload; };
+  const int64_t before = uploaded();
+  const auto windowEnd = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  PollUntil({m_seeder.Get(), leecher.Get()}, [&] { return std::chrono::steady_clock::now() >= windowEnd; });
+  const int64_t sent = uploaded() - before;
+  EXPECT_GT(sent, 0);
+  EXPECT_LE(sent, int64_t(kCap) * 2 * 3 / 2) << "the cap does not hold";
 }
 
 // A tmpfs of 1 MiB (mounting needs root; the test is skipped without it) fills up half-way.
