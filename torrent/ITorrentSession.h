@@ -37,7 +37,8 @@ public:
   // the main loop to call Poll() soon.
   virtual void InstallAlertHandler(std::function<void()> wake) = 0;
   // The main loop's entry, from the owner's timer or after a wake: handles the waiting alerts (torrent
-  // events, resume data) and refreshes the totals and peers when the last refresh is 1000 ms old.
+  // events, resume data), refreshes the totals and peers when the last refresh is 1000 ms old and, until
+  // SaveResumeData, asks for the resume data of changed torrents every TorrentConfig::resumeCheckpointMs.
   virtual void Poll() = 0;
 
   // Session download limit in kilobytes per second; 0 or less: unlimited.

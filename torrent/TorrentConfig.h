@@ -2,6 +2,7 @@
 // The settings a download job hands to its torrent session. The job fills them from the configuration
 // keys and the string table; the session never reads configuration itself.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,9 @@ struct TorrentConfig {
   // Keeps every byte on this machine (tests): listen on 127.0.0.1 only, no DHT, local service discovery,
   // UPnP or NAT-PMP, and loopback peers are rate-limited like any other peer.
   bool localOnly = false;
+  // While the session runs, each torrent's resume data is saved this often when it changed (milliseconds;
+  // 0: only when the session stops), so that a process that is killed goes on without checking its files.
+  uint32_t resumeCheckpointMs = 30000;
 };
 
 // Splits the download-host entry of the string table ("url;url;...") into web seed URLs; blanks around

@@ -70,6 +70,7 @@ TorrentSession::TorrentSession(std::unique_ptr<lt::session> session, TorrentConf
       m_uploadLimit(uploadLimit)
 {
   m_totals.tick = Tick();
+  m_lastCheckpoint = m_totals.tick;
 }
 
 TorrentSession::~TorrentSession()
@@ -173,6 +174,8 @@ void TorrentSession::Poll()
   m_polling = false;
   if (Tick() - m_totals.tick >= kRefreshPeriodMs)
     Refresh();
+  if (!m_stopping && m_config.resumeCheckpointMs > 0 && Tick() - m_lastCheckpoint >= m_config.resumeCheckpointMs)
+    Checkpoint();
 }
 
 void TorrentSession::HandleAlert(const lt::alert& alert)
@@ -182,7 +185,9 @@ void TorrentSession::HandleAlert(const lt::alert& alert)
       WriteResumeFile(torrent->GetFastResumeFile(), saved->params);
     OnResumeDataAnswered();
   } else if (auto* failed = lt::alert_cast<lt::save_resume_data_failed_alert>(&alert)) {
-    KR_REPORT("No resume data for %s: %s", failed->torrent_name(), failed->error.message().c_str());
+    // A checkpoint of a torrent that did not change since the last one has nothing to save.
+    if (failed->error != lt::errors::resume_data_not_modified)
+      KR_REPORT("No resume data for %s: %s", failed->torrent_name(), failed->error.message().c_str());
     OnResumeDataAnswered();
   } else if (auto* torrentAlert = dynamic_cast<const lt::torrent_alert*>(&alert)) {
     if (Strong<Torrent> torrent = FindTorrent(torrentAlert->handle))
@@ -194,8 +199,33 @@ void TorrentSession::HandleAlert(const lt::alert& alert)
 
 void TorrentSession::OnResumeDataAnswered()
 {
-  if (m_pendingResumeData > 0 && --m_pendingResumeData == 0)
-    m_resumeDataSaved = true;
+  // The library answers each torrent's requests in order: the stop's answers come after any checkpoint's.
+  if (m_pendingResumeData > 0)
+    --m_pendingResumeData;
+  m_resumeDataSaved = m_stopping && m_pendingResumeData == 0;
+}
+
+std::vector<Strong<Torrent>> TorrentSession::LiveTorrents() const
+{
+  std::vector<Strong<Torrent>> torrents;
+  std::lock_guard lock(m_lock);
+  for (const auto& [handle, held] : m_torrents)
+    if (Strong<Torrent> torrent = held.Lock())
+      torrents.push_back(torrent);
+  return torrents;
+}
+
+void TorrentSession::Checkpoint()
+{
+  m_lastCheckpoint = Tick();
+  for (const Strong<Torrent>& torrent : LiveTorrents()) {
+    try {
+      torrent->GetHandle().save_resume_data(lt::torrent_handle::only_if_modified);
+      ++m_pendingResumeData;
+    } catch (const std::exception&) {
+      // The torrent is leaving the library session.
+    }
+  }
 }
 
 void TorrentSession::Refresh()
@@ -272,15 +302,9 @@ void TorrentSession::Resume()
 void TorrentSession::SaveResumeData()
 {
   // The session is stopping: its torrents are held still so that the resume data matches the disk.
+  m_stopping = true;
   m_session->pause();
-  std::vector<Strong<Torrent>> torrents;
-  {
-    std::lock_guard lock(m_lock);
-    for (const auto& [handle, held] : m_torrents)
-      if (Strong<Torrent> torrent = held.Lock())
-        torrents.push_back(torrent);
-  }
-  for (const Strong<Torrent>& torrent : torrents) {
+  for (const Strong<Torrent>& torrent : LiveTorrents()) {
     try {
       torrent->GetHandle().save_resume_data(lt::torrent_handle::flush_disk_cache);
       ++m_pendingResumeData;

@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 namespace torrent {
 
@@ -46,6 +47,8 @@ private:
   Strong<Torrent> FindTorrent(const lt::torrent_handle& handle) const;
   void HandleAlert(const lt::alert& alert);
   void OnResumeDataAnswered();
+  std::vector<Strong<Torrent>> LiveTorrents() const;
+  void Checkpoint();
   void Refresh();
 
   std::unique_ptr<lt::session> m_session;
@@ -59,7 +62,9 @@ private:
   std::map<std::pair<std::string, uint16_t>, PeerRecord> m_peers;
 
   int m_downloadLimit = 0;  // bytes per second; 0: unlimited
-  int m_pendingResumeData = 0;
+  uint32_t m_lastCheckpoint;        // tick
+  int m_pendingResumeData = 0;      // requests of checkpoints and of the stop not yet answered
+  bool m_stopping = false;          // SaveResumeData was called
   bool m_resumeDataSaved = false;
   bool m_polling = false;
 };

@@ -115,7 +115,8 @@ TEST_F(KrtoolDownloadTest, GoesOnFromTheFastResumeFileAfterAKill)
 {
   MakeTorrent();
   const uint16_t port = FreeLocalPort();
-  std::unique_ptr<ChildProcess> seeder = StartAria2Seeder(port, "1M");
+  // About eleven seconds for the whole: the kill comes half-way.
+  std::unique_ptr<ChildProcess> seeder = StartAria2Seeder(port, "500K");
   const std::vector<std::string> peer = {"--peer", "127.0.0.1:" + std::to_string(port)};
   std::unique_ptr<WatchedProcess> first = StartDownload(peer, "first.log");
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);

@@ -1,5 +1,6 @@
 // Transfers between real peers on this machine: two sessions of our own, nginx as a web seed, aria2c as
 // an independent BitTorrent client; fast resume after a stop half-way.
+#include "torrent/ResumeData.h"
 #include "torrent/Torrent.h"
 
 #include "tests/torrent/TorrentTestSupport.h"
@@ -273,6 +274,40 @@ TEST_F(TorrentTransferTest, ExchangesAV1TorrentWithAria2)
            SameFileContents(Content() / "data/big.pak", Downloaded(m_folder / "save", "data/big.pak")) &&
            SameFileContents(Content() / "data/mid.pak", Downloaded(m_folder / "save", "data/mid.pak"));
   }));
+}
+
+// A process that is killed leaves the resume data of its last checkpoint: the next one need not check.
+TEST_F(TorrentTransferTest, SavesResumeDataWhileRunning)
+{
+  MakeTorrent();
+  StartSeeder();
+  TorrentConfig config = LocalConfig();
+  config.resumeCheckpointMs = 300;
+  Strong<ITorrentSession> leecher = CreateTorrentSession(config, m_folder / "leech", 0);
+  ASSERT_TRUE(leecher);
+  Strong<ITorrent> torrent = leecher->AddTorrent(m_torrentFile);
+  ASSERT_TRUE(torrent);
+  torrent->SetDownloadLimitKB(256);
+  ConnectToLocalPeer(*torrent, ListenPort(*m_seeder));
+  const fs::path resumeFile = m_folder / "leech/Game-Patch.torrent.fastresume";
+  lt::add_torrent_params saved;
+  auto savedPieces = [&] {
+    saved = {};
+    saved.ti = std::make_shared<lt::torrent_info>(m_torrentFile.string());
+    return ApplyResumeFile(resumeFile, saved) ? std::count(saved.have_pieces.begin(), saved.have_pieces.end(), true)
+                                              : 0;
+  };
+  ASSERT_TRUE(PollUntil({m_seeder.Get(), leecher.Get()}, [&] { return savedPieces() > 0; }, 15000))
+      << "no checkpoint while " << Loaded(*torrent) << " bytes came";
+  EXPECT_LT(Loaded(*torrent), kPayload) << "saved while running, not at the end";
+  EXPECT_FALSE(leecher->GetFlag()) << "a checkpoint is not the stop";
+
+  // The stop waits for its own answers, after those of any checkpoint.
+  leecher->SaveResumeData();
+  ASSERT_TRUE(PollUntil({leecher.Get()}, [&] { return leecher->GetFlag(); }));
+  const uint64_t loadedAtStop = Loaded(*torrent);
+  const int pieceSize = dynamic_cast<Torrent&>(*torrent).GetHandle().torrent_file()->piece_length();
+  EXPECT_GE(uint64_t(savedPieces()) * pieceSize + pieceSize, loadedAtStop) << "the stop's data is the last word";
 }
 
 TEST_F(TorrentTransferTest, ResumesWithoutCheckingOrFetchingFinishedPieces)

@@ -33,7 +33,7 @@ constexpr int kUploadLimit = 1048576;
 constexpr uint32_t kTickPeriodMs = 100;
 constexpr uint64_t kDisplayPeriodMs = 500;
 // A process that is killed loses at most this much of its progress record.
-constexpr uint64_t kCheckpointPeriodMs = 2000;
+constexpr uint32_t kCheckpointPeriodMs = 2000;
 constexpr int kResumeDataWaitMs = 10000;
 
 std::atomic<bool> s_interrupted{false};
@@ -94,7 +94,6 @@ public:
   {
     Strong<ToolDownloadJob> keepAlive(this);
     PollSession();
-    Checkpoint(elapsedMs);
     switch (GetStatus()) {
     case kDownloading:
     case kActiveAgain:
@@ -169,19 +168,6 @@ private:
     return false;
   }
 
-  void Checkpoint(uint64_t elapsedMs)
-  {
-    m_sinceCheckpointMs += elapsedMs;
-    if (m_sinceCheckpointMs < kCheckpointPeriodMs || !IsRunning())
-      return;
-    m_sinceCheckpointMs = 0;
-    // The session writes the ".fastresume" file when the library answers.
-    try {
-      static_cast<torrent::Torrent&>(*m_torrent).GetHandle().save_resume_data(lt::torrent_handle::only_if_modified);
-    } catch (const std::exception&) {
-    }
-  }
-
   void Display(uint64_t elapsedMs)
   {
     m_sinceDisplayMs += elapsedMs;
@@ -217,7 +203,6 @@ private:
   Strong<torrent::ITorrent> m_torrent;
   Outcome m_outcome = Outcome::kRunning;
   std::string m_failure;
-  uint64_t m_sinceCheckpointMs = 0;
   uint64_t m_sinceDisplayMs = 0;
 };
 
@@ -280,6 +265,7 @@ int RunDownload(std::span<char*> args)
   const fs::path folder = positional[1];
   std::error_code error;
   fs::create_directories(folder, error);
+  config.resumeCheckpointMs = kCheckpointPeriodMs;
   if (config.localOnly) {
     // Tests run several sessions at once on this machine: the system picks a free port.
     config.listenPortFirst = 0;
