@@ -6,7 +6,9 @@
 // acknowledgements of everything it receives (about 3% of the download rate). Capped at 1 MiB/s, a download
 // of a few tens of MB/s sends its requests to peers and web seeds seconds late and stalls. So the cap is
 // engaged only while the torrent really uploads payload near it, and then leaves room for the control
-// traffic measured beside the payload; a download that nobody takes data from runs at full speed.
+// traffic measured beside the payload; a download that nobody takes data from runs at full speed. The room
+// includes the acknowledgement estimate, which takes no quota: while the torrent also downloads fast, its
+// payload may pass the cap by that much (about 3% of the download rate).
 //
 // Threads: one caller (the session's refresh on the main thread).
 
