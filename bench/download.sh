@@ -4,6 +4,7 @@
 #     seeder (it learns the seeder from a tracker answer that nginx serves)           (target >= 1.0)
 #   - krtool download from an nginx web seed alone vs curl fetching the same files
 #     from the same nginx                                                              (target >= 0.8)
+#   - the same against curl followed by sha1sum: a fetch that, like krtool, verifies what came (no target)
 # A ratio is the competitor's time over krtool's: above 1 krtool is faster. The data is made once in
 # /tmp/kr-bench-download (delete it to make new data); the downloads go to /tmp and are removed after.
 #   bench/download.sh [BUILD_DIR]     (BUILD_DIR holds tools/krtool/krtool; default build-bench)
@@ -98,8 +99,14 @@ CURL_ARGS=()
 for f in "${FILES[@]}"; do CURL_ARGS+=(-o "$WORK/curl/$f" "http://127.0.0.1:$NGINX_PORT/Bench/$f"); done
 CURL_WEB=$(seconds curl -sf "${CURL_ARGS[@]}")
 rm -rf "$WORK/curl"
+mkdir -p "$WORK/curl"
+verified_fetch() { curl -sf "${CURL_ARGS[@]}" && sha1sum "$WORK"/curl/*; }
+CURL_SHA1=$(seconds verified_fetch)
+rm -rf "$WORK/curl"
 
 printf 'peer:    krtool %6.2f s   aria2c %6.2f s   ratio %.2f  (target >= 1.0)\n' "$KR_PEER" "$ARIA_PEER" \
   "$(ratio "$ARIA_PEER" "$KR_PEER")"
 printf 'webseed: krtool %6.2f s   curl   %6.2f s   ratio %.2f  (target >= 0.8)\n' "$KR_WEB" "$CURL_WEB" \
   "$(ratio "$CURL_WEB" "$KR_WEB")"
+printf 'webseed: krtool %6.2f s   curl+sha1sum %6.2f s   ratio %.2f  (verifying fetch; no target)\n' "$KR_WEB" \
+  "$CURL_SHA1" "$(ratio "$CURL_SHA1" "$KR_WEB")"

@@ -112,8 +112,7 @@ public:
       ReportDiskSpace();
       return Failed("the disk is full");
     case kAllFinished:
-      if (GetSession()->GetFlag())
-        Complete();
+      CompleteWhenSaved();
       return true;
     default:
       if (NeedsSpeedManagement())
@@ -132,6 +131,14 @@ public:
       SetStatus(kAllFinished);
     else
       GetView()->OnTorrentError();
+  }
+
+  // Once every torrent finished and its resume data is saved; the run loop asks between ticks too, so
+  // the end is seen as soon as the session hears it.
+  void CompleteWhenSaved()
+  {
+    if (m_outcome == Outcome::kRunning && GetStatus() == kAllFinished && GetSession()->GetFlag())
+      Complete();
   }
 
   Outcome GetOutcome() const { return m_outcome; }
@@ -284,8 +291,10 @@ int RunDownload(std::span<char*> args)
   const auto started = std::chrono::steady_clock::now();
   if (!job->Start(true))
     return Fail(kFailed, job->GetFailure());
-  while (job->GetOutcome() == ToolDownloadJob::Outcome::kRunning && !s_interrupted)
-    platform::RunMainLoopFor(50);
+  while (job->GetOutcome() == ToolDownloadJob::Outcome::kRunning && !s_interrupted) {
+    platform::RunMainLoopFor(10);
+    job->CompleteWhenSaved();
+  }
   EndProgress();
   if (s_interrupted) {
     job->Stop();
