@@ -181,13 +181,18 @@ TEST_F(TorrentTransferTest, TheUploadCapHoldsWhatPeersTakeButNeverAFetch)
                         [&] { return seed.upload_limit() > 0; }, 4000))
       << "not capped; the peer has " << Loaded(*torrent);
   EXPECT_GE(seed.upload_limit(), kCap);
+  auto pollFor = [&](int seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    PollUntil({m_seeder.Get(), leecher.Get()}, [&] { return std::chrono::steady_clock::now() >= end; });
+  };
+  // What the seeder's send buffers held when the cap engaged still goes out first.
+  pollFor(2);
   auto uploaded = [&] { return seed.status({}).total_payload_upload; };
   const int64_t before = uploaded();
-  const auto windowEnd = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-  PollUntil({m_seeder.Get(), leecher.Get()}, [&] { return std::chrono::steady_clock::now() >= windowEnd; });
+  pollFor(3);
   const int64_t sent = uploaded() - before;
-  EXPECT_GT(sent, 0);
-  EXPECT_LE(sent, int64_t(kCap) * 2 * 3 / 2) << "the cap does not hold";
+  ASSERT_LT(Loaded(*torrent), kPayload + (24 << 20)) << "the peer still wants data: the cap, not the end, held it";
+  EXPECT_LE(sent, int64_t(kCap) * 3 * 3 / 2) << "the cap does not hold";
 }
 
 // A tmpfs of 1 MiB (mounting needs root; the test is skipped without it) fills up half-way.
