@@ -1,6 +1,6 @@
 #include "launcher/checks/CheckingServer.h"
 
-#include "launcher/update/UpdateServers.h"
+#include "launcher/app/UpdateServers.h"
 
 namespace {
 

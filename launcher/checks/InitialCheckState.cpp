@@ -5,7 +5,7 @@
 #include "launcher/app/PathJoin.h"
 #include "launcher/states/Timer.h"
 #include "launcher/states/TimerKeys.h"
-#include "launcher/ui/IMainWindow.h"
+#include "launcher/states/IMainWindow.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
 

@@ -1,6 +1,6 @@
 #include "launcher/download/TorrentBasedDownloadView.h"
 
-#include "launcher/ui/IMainWindow.h"
+#include "launcher/states/IMainWindow.h"
 
 #include <algorithm>
 #include <string>

@@ -1,8 +1,8 @@
 #include "launcher/states/IView.h"
 
 #include "launcher/states/Timer.h"
-#include "launcher/ui/IHtmlScript.h"
-#include "launcher/ui/IMainWindow.h"
+#include "launcher/states/IHtmlScript.h"
+#include "launcher/states/IMainWindow.h"
 
 bool IView::PostEvent(const std::string& name, const std::vector<std::string>& args)
 {

@@ -3,7 +3,7 @@
 #include "launcher/app/AppParams.h"
 #include "launcher/app/Restart.h"
 #include "launcher/states/CommandCodes.h"
-#include "launcher/states/MainState.h"
+#include "launcher/main/MainState.h"
 #include "launcher/ui/LauncherMapFile.h"
 #include "nstl/StrProc.h"
 #include "resources/StringIds.h"

@@ -9,7 +9,7 @@
 
 #include "basic/RefCounter.h"
 #include "launcher/ui/HtmlDialog.h"
-#include "launcher/ui/IMainWindow.h"
+#include "launcher/states/IMainWindow.h"
 
 #include <string>
 

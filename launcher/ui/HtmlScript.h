@@ -6,7 +6,7 @@
 //
 // Main thread only.
 
-#include "launcher/ui/IHtmlScript.h"
+#include "launcher/states/IHtmlScript.h"
 
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
 #include "launcher/update/PatchesRequestState.h"
 
 #include "launcher/app/AppParams.h"
-#include "launcher/update/UpdateServers.h"
+#include "launcher/app/UpdateServers.h"
 
 Strong<PatchesRequestState> PatchesRequestState::Create(IMainWindow* window, AppParams& params)
 {

@@ -2,7 +2,7 @@
 
 #include "config/GlobalVar.h"
 #include "launcher/states/TimerKeys.h"
-#include "launcher/ui/IMainWindow.h"
+#include "launcher/states/IMainWindow.h"
 #include "net/PatchServerValues.h"
 #include "net/VersionCompare.h"
 

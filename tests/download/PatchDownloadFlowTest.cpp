@@ -4,7 +4,7 @@
 // timers run on this thread's main loop, pumped by the tests.
 #include "config/GlobalVar.h"
 #include "documents/MultiPatch.h"
-#include "launcher/checks/VersionUpdateState.h"
+#include "launcher/update/VersionUpdateState.h"
 #include "launcher/download/PatchesDownloadState.h"
 #include "launcher/prefs/DownloadFlags.h"
 #include "launcher/states/CommandCodes.h"

@@ -1,8 +1,8 @@
 #pragma once
 // A main window without a screen for the state tests: records the page events and window requests.
 
-#include "launcher/ui/IHtmlScript.h"
-#include "launcher/ui/IMainWindow.h"
+#include "launcher/states/IHtmlScript.h"
+#include "launcher/states/IMainWindow.h"
 
 #include <string>
 #include <vector>

@@ -3,7 +3,7 @@
 #include "UiEnvironment.h"
 #include "config/ConfigKeys.h"
 #include "launcher/app/AppParams.h"
-#include "launcher/states/MainState.h"
+#include "launcher/main/MainState.h"
 #include "launcher/ui/HTMLViewer.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "launcher/app/AppParams.h"
 #include "launcher/states/CommandCodes.h"
 #include "launcher/states/FlowSettings.h"
-#include "launcher/states/MainState.h"
+#include "launcher/main/MainState.h"
 #include "launcher/states/SingleState.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include "launcher/app/AppParams.h"
 #include "launcher/override/GlobalOverrideState.h"
 #include "launcher/states/CommandCodes.h"
-#include "launcher/states/MainState.h"
+#include "launcher/main/MainState.h"
 #include "platform/MainLoop.h"
 #include "tests/launcher/FakeMainWindow.h"
 #include "tests/prefs/UserSettingsFile.h"

@@ -2,7 +2,7 @@
 
 #include "launcher/app/AppParams.h"
 #include "launcher/states/CommandCodes.h"
-#include "launcher/states/MainState.h"
+#include "launcher/main/MainState.h"
 #include "tests/launcher/FakeMainWindow.h"
 #include "tests/prefs/UserSettingsFile.h"
 

@@ -7,7 +7,7 @@
 
 #include "config/ConfigKeys.h"
 #include "launcher/app/AppParams.h"
-#include "launcher/states/MainState.h"
+#include "launcher/main/MainState.h"
 #include "platform/MainLoop.h"
 #include "tests/launcher/FakeMainWindow.h"
 #include "tests/support/GameTree.h"

@@ -4,7 +4,7 @@
 // the timers run on this thread's main loop, pumped by the tests.
 #include "documents/MultiPatch.h"
 #include "launcher/checks/CheckFlags.h"
-#include "launcher/checks/VersionUpdateState.h"
+#include "launcher/update/VersionUpdateState.h"
 #include "launcher/states/CommandCodes.h"
 #include "platform/MainLoop.h"
 #include "tests/support/PatchServerFlowTest.h"

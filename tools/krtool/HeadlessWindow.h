@@ -4,8 +4,8 @@
 //
 // Main thread only.
 
-#include "launcher/ui/IHtmlScript.h"
-#include "launcher/ui/IMainWindow.h"
+#include "launcher/states/IHtmlScript.h"
+#include "launcher/states/IMainWindow.h"
 
 #include <string>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "launcher/update/UpdateServers.h"
+#include "launcher/app/UpdateServers.h"
 
 #include "launcher/app/AppParams.h"
 #include "launcher/states/FlowSettings.h"

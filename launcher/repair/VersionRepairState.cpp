@@ -1,4 +1,4 @@
-#include "launcher/checks/VersionRepairState.h"
+#include "launcher/repair/VersionRepairState.h"
 
 #include "launcher/app/AppParams.h"
 #include "launcher/checks/CheckFlags.h"

@@ -1,18 +1,19 @@
-#include "launcher/states/MainState.h"
+#include "launcher/main/MainState.h"
 
+#include "basic/Report.h"
 #include "config/GlobalRegistrator.h"
 #include "launcher/app/AppParams.h"
 #include "launcher/app/Restart.h"
 #include "launcher/checks/FastCheckState.h"
-#include "launcher/checks/VersionRepairState.h"
-#include "launcher/checks/VersionUpdateState.h"
+#include "launcher/repair/VersionRepairState.h"
+#include "launcher/update/VersionUpdateState.h"
 #include "launcher/override/GlobalOverrideState.h"
 #include "launcher/prefs/LocaleState.h"
 #include "launcher/prefs/PrefsState.h"
 #include "launcher/states/CommandCodes.h"
 #include "launcher/states/FlowSettings.h"
-#include "launcher/ui/IHtmlScript.h"
-#include "launcher/ui/IMainWindow.h"
+#include "launcher/states/IHtmlScript.h"
+#include "launcher/states/IMainWindow.h"
 #include "nstl/StrProc.h"
 #include "platform/Process.h"
 #include "platform/Shell.h"
@@ -105,6 +106,8 @@ bool MainState::HandleOwnCommand(int32_t code, const std::string& param)
   }
   case CommandCode::LauncherReserveDownloadChannel:
     return SetReserveChannel(param);
+  case CommandCode::LauncherUpdate:
+    return RunLauncherUpdate();
   case CommandCode::RunNewLauncher:
     RestartInstalled();
     m_window->Close(IMainWindow::Result::Cancel);
@@ -124,6 +127,17 @@ bool MainState::HandleOwnCommand(int32_t code, const std::string& param)
   default:
     return false;
   }
+}
+
+bool MainState::RunLauncherUpdate()
+{
+  // Installing a downloaded launcher copy comes with the self-update flow; until then only a normal start is answered.
+  if (m_params->m_updateMode || m_params->m_reinstallMode || m_params->m_dropTempMode) {
+    KR_REPORT("Launcher update start not handled: self-update is not built");
+    return false;
+  }
+  m_window->GetScript().PostEvent("LauncherUpdate.OnNoNeedUpdate", {});
+  return true;
 }
 
 bool MainState::SetLocaleData(const std::string& param)

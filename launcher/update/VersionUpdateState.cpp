@@ -1,4 +1,4 @@
-#include "launcher/checks/VersionUpdateState.h"
+#include "launcher/update/VersionUpdateState.h"
 
 #include "launcher/app/AppParams.h"
 #include "launcher/checks/CheckAttributesState.h"
