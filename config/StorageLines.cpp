@@ -1,5 +1,6 @@
 #include "config/StorageLines.h"
 
+#include "io/AtomicFile.h"
 #include "nstl/StrProc.h"
 
 #include <algorithm>
@@ -21,60 +22,6 @@ constexpr size_t kReadBlock = 128 * 1024;  // holds the longest line with its CR
 bool IsUtf8Continuation(char c)
 {
   return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
-
-bool WriteAll(int fd, std::string_view data)
-{
-  while (!data.empty()) {
-    const ssize_t written = ::write(fd, data.data(), data.size());
-    if (written < 0 && errno == EINTR)
-      continue;
-    if (written <= 0)
-      return false;
-    data.remove_prefix(size_t(written));
-  }
-  return true;
-}
-
-// The file a save replaces: the target of a symbolic link, so that the link stays a link.
-std::string ResolveTarget(const std::string& path)
-{
-  struct stat info;
-  if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
-    return path;
-  char* resolved = ::realpath(path.c_str(), nullptr);
-  if (!resolved)
-    return path;  // a dangling link: replaced by the file
-  std::string target = resolved;
-  std::free(resolved);
-  return target;
-}
-
-// Makes the rename itself durable; a folder that cannot be synced still holds the new file.
-void SyncFolderOf(const std::string& path)
-{
-  std::string folder = std::filesystem::path(path).parent_path().string();
-  if (folder.empty())
-    folder = ".";
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) {
-    ::fsync(fd);
-    ::close(fd);
-  }
-}
-
-// Creates a new, empty temporary file beside `target`; -1 when the folder does not take one.
-int CreateTemporaryBeside(const std::string& target, std::string* temporary)
-{
-  static std::atomic<unsigned> s_counter{0};
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    *temporary = target + ".tmp" + std::to_string(::getpid()) + "." + std::to_string(s_counter++);
-    // 0666 and the umask, as for any new file.
-    const int fd = ::open(temporary->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST)
-      return fd;
-  }
-  return -1;
 }
 
 }  // namespace
@@ -191,24 +138,7 @@ void FileLineWriter::WriteLine(std::string_view line)
 
 bool FileLineWriter::Commit()
 {
-  if (m_path.empty())
-    return false;
-  const std::string target = ResolveTarget(m_path);
-  std::string temporary;
-  const int fd = CreateTemporaryBeside(target, &temporary);
-  if (fd < 0)
-    return false;
-
-  struct stat old;
-  bool written = ::stat(target.c_str(), &old) != 0 || ::fchmod(fd, old.st_mode & 07777) == 0;
-  written = written && WriteAll(fd, m_contents) && ::fsync(fd) == 0;
-  written = ::close(fd) == 0 && written;
-  if (written && ::rename(temporary.c_str(), target.c_str()) == 0) {
-    SyncFolderOf(target);
-    return true;
-  }
-  ::unlink(temporary.c_str());
-  return false;
+  return !m_path.empty() && io::ReplaceFileAtomically(m_path, m_contents);
 }
 
 }  // namespace Config
