@@ -2,6 +2,7 @@
 
 #include "config/ConfigKeys.h"
 #include "config/GlobalVar.h"
+#include "io/AtomicFile.h"
 #include "basic/Report.h"
 #include "net/PatchRoute.h"
 #include "net/PatchServerValues.h"
@@ -9,7 +10,6 @@
 #include "xml/XmlDocument.h"
 
 #include <charconv>
-#include <fstream>
 #include <optional>
 #include <system_error>
 #include <utility>
@@ -30,22 +30,8 @@ void ReplaceFile(const std::filesystem::path& file, std::string_view bytes)
   std::error_code error;
   if (file.has_parent_path())
     std::filesystem::create_directories(file.parent_path(), error);
-  std::filesystem::path temporary = file;
-  temporary += ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), std::streamsize(bytes.size()));
-    if (!out.flush()) {
-      KR_REPORT("Can't write %s", temporary.string().c_str());
-      std::filesystem::remove(temporary, error);
-      return;
-    }
-  }
-  std::filesystem::rename(temporary, file, error);
-  if (error) {
-    KR_REPORT("Can't replace %s: %s", file.string().c_str(), error.message().c_str());
-    std::filesystem::remove(temporary, error);
-  }
+  if (!io::ReplaceFileAtomically(file, bytes))
+    KR_REPORT("Can't replace %s", file.string().c_str());
 }
 
 }  // namespace

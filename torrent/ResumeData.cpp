@@ -1,6 +1,7 @@
 #include "torrent/ResumeData.h"
 
 #include "basic/Report.h"
+#include "io/AtomicFile.h"
 
 #include <libtorrent/read_resume_data.hpp>
 #include <libtorrent/write_resume_data.hpp>
@@ -16,22 +17,8 @@ namespace fs = std::filesystem;
 bool WriteResumeFile(const fs::path& file, const lt::add_torrent_params& resumeData)
 {
   const std::vector<char> buffer = lt::write_resume_data_buf(resumeData);
-  fs::path temporary = file;
-  temporary += ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out.write(buffer.data(), std::streamsize(buffer.size()));
-    out.flush();
-    if (!out) {
-      KR_REPORT("Can't write %s", temporary.c_str());
-      return false;
-    }
-  }
-  std::error_code error;
-  fs::rename(temporary, file, error);
-  if (error) {
-    KR_REPORT("Can't write %s: %s", file.c_str(), error.message().c_str());
-    fs::remove(temporary, error);
+  if (!io::ReplaceFileAtomically(file, std::string_view(buffer.data(), buffer.size()))) {
+    KR_REPORT("Can't write %s", file.c_str());
     return false;
   }
   return true;

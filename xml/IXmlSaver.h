@@ -74,6 +74,10 @@ public:
 
   virtual bool IsReading() const = 0;
 
+  // Writing: the current chunk is a container, even when no item follows. Savers whose values are typed
+  // (JSON) need it for an empty list; XML has nothing to mark.
+  virtual void MarkContainer() {}
+
   // File references resolve against the top of a folder stack. SetDocumentPath turns backslashes into
   // slashes and makes the document's folder the only entry. While frozen, the three folder operations do
   // nothing. Popping an empty stack reports "Poping from empty stack!".

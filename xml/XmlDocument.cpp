@@ -1,5 +1,6 @@
 #include "xml/XmlDocument.h"
 
+#include "io/AtomicFile.h"
 #include "io/FileStream.h"
 #include "io/Streams.h"
 #include "xml/XMLChunkSaver.h"
@@ -53,8 +54,10 @@ std::string WriteDocument(const SerializeRoutine& serialize)
 
 bool WriteDocumentFile(const std::filesystem::path& file, const SerializeRoutine& serialize)
 {
-  Strong<CDataStream> stream(new CFileStream(file, true));
-  return WriteStream(stream, serialize) && !stream->IsFailed();
+  std::error_code error;
+  if (file.has_parent_path())
+    std::filesystem::create_directories(file.parent_path(), error);
+  return io::ReplaceFileAtomically(file, WriteDocument(serialize));
 }
 
 }  // namespace Xml

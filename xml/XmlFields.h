@@ -40,6 +40,7 @@ template <class T>
 bool Value(IXmlSaver& saver, std::vector<T>& items)
 {
   if (!saver.IsReading()) {
+    saver.MarkContainer();
     for (size_t i = 0; i < items.size(); ++i) {
       saver.StartChunk(nullptr, int(i + 1));
       Value(saver, items[i]);

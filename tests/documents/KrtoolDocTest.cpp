@@ -44,7 +44,7 @@ TEST_F(KrtoolDocTest, MakeThenShowGivesTheSameJson)
       {"GlobalOverride", R"({"version":"1.0","settings":[{"name":"k","type":2,"values":[{"max_percent":30,"value":"x"},
         {"max_percent":100,"value":"y"}]}],"hard_settings":[],"soft_settings":[{"name":"s","type":1,"values":[]}]})"},
       {"MultiPatch", R"({"format":"multi","patches":[{"version":"2","gameVersionFile":"a/game.version",
-        "patchFiles":["a/x.patch"]},{"version":"3","gameVersionFile":"b/game.version","patchFiles":["b/1","b/2"]}]})"},
+        "patchFile":"a/x.patch"},{"version":"3","gameVersionFile":"b/game.version","patchFiles":["b/1","b/2"]}]})"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);
@@ -66,6 +66,24 @@ TEST_F(KrtoolDocTest, RefusesBadInput)
   EXPECT_EQ(typo.m_exitCode, 2);
   EXPECT_THAT(typo.m_err, HasSubstr("unknown key versions[0].versionNumbr"));
   EXPECT_FALSE(fs::exists(Path("out.xdb")));
+
+  struct BadCase {
+    const char* json;
+    const char* error;
+  } badCases[] = {
+      {R"({"versions":[{"updates":[{"weight":"2"}]}]})", "versions[0].updates[0].weight must be an integer"},
+      {R"({"versions":[{"updates":[{"weight":2147483648}]}]})", "versions[0].updates[0].weight is out of range"},
+      {R"({"versions":{"versionNumber":"1"}})", "versions must be a list"},
+      {R"({"versions":[{"isCritical":1}]})", "versions[0].isCritical must be true or false"},
+      {R"({"oldVersionNumber":["1"]})", "oldVersionNumber must be a string"},
+  };
+  for (const BadCase& c : badCases) {
+    SCOPED_TRACE(c.json);
+    m_dir.WriteFile("bad.json", c.json);
+    const ProcessOutcome bad = Doc({"make", "PatchesTree", Path("bad.json"), Path("out.xdb")});
+    EXPECT_EQ(bad.m_exitCode, 2);
+    EXPECT_THAT(bad.m_err, HasSubstr(c.error));
+  }
 
   m_dir.WriteFile("control.json", R"({"gameVersion":"1\u0000"})");
   const ProcessOutcome control = Doc({"make", "CurrentVersion", Path("control.json"), Path("out.xdb")});

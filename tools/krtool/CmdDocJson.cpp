@@ -1,4 +1,4 @@
-// JSON conversions of the documents for krtool's doc commands.
+// JSON conversions of the documents for krtool's doc commands, through the documents' own serialise routines.
 #include "tools/krtool/CmdDocJson.h"
 
 #include "documents/GlobalOverrideDocument.h"
@@ -6,14 +6,10 @@
 #include "documents/PatchServerDocuments.h"
 #include "tools/krtool/Command.h"
 #include "tools/krtool/FileBytes.h"
+#include "xml/JsonSaver.h"
 #include "xml/XmlDocument.h"
 
 #include <algorithm>
-#include <cstdint>
-#include <iterator>
-#include <limits>
-#include <set>
-#include <stdexcept>
 #include <vector>
 
 namespace krtool {
@@ -23,264 +19,36 @@ namespace {
 using OrderedJson = nlohmann::ordered_json;
 using Json = nlohmann::json;
 
-// --- Documents to JSON -------------------------------------------------------------------------------------
-
-OrderedJson ToJson(const CurrentVersion& document)
-{
-  return {{"gameVersion", document.m_gameVersion},
-          {"prepatchVersion", document.m_prepatchVersion},
-          {"launcherVersion", document.m_launcherVersion}};
-}
-
-OrderedJson ToJson(const PatchesTree& tree)
-{
-  OrderedJson versions = OrderedJson::array();
-  for (const PatchesTree::VersionItem& version : tree.m_versions) {
-    OrderedJson updates = OrderedJson::array();
-    for (const PatchesTree::UpdateItem& update : version.m_updates) {
-      updates.push_back({{"beaten", update.m_beaten},
-                         {"dudeVuvodudID", update.m_dudeVuvodudID},
-                         {"weight", update.m_weight},
-                         {"patchedTo", update.m_patchedTo},
-                         {"torrentFile", update.m_torrentFile}});
-    }
-    versions.push_back(
-        {{"versionNumber", version.m_versionNumber}, {"isCritical", version.m_isCritical}, {"updates", updates}});
-  }
-  return {{"ripTorrentFile", tree.m_ripTorrentFile},
-          {"versionFile", tree.m_versionFile},
-          {"repairInstallerFile", tree.m_repairInstallerFile},
-          {"oldVersionNumber", tree.m_oldVersionNumber},
-          {"versions", versions}};
-}
-
-OrderedJson ToJson(const std::vector<GOverride::Item>& items)
-{
-  OrderedJson list = OrderedJson::array();
-  for (const GOverride::Item& item : items) {
-    OrderedJson values = OrderedJson::array();
-    for (const GOverride::ItemValue& value : item.m_values)
-      values.push_back({{"max_percent", value.m_maxPercent}, {"value", value.m_value}});
-    list.push_back({{"name", item.m_name}, {"type", item.m_type}, {"values", values}});
-  }
-  return list;
-}
-
-OrderedJson ToJson(const GOverride::OverrideDocument& document)
-{
-  return {{"version", document.m_version},
-          {"settings", ToJson(document.m_settings)},
-          {"hard_settings", ToJson(document.m_hardSettings)},
-          {"soft_settings", ToJson(document.m_softSettings)}};
-}
-
-OrderedJson ToJson(const MultiPatch& description)
-{
-  OrderedJson patches = OrderedJson::array();
-  for (const MultiPatch::Entry& entry : description.m_patches) {
-    patches.push_back({{"version", entry.m_version},
-                       {"gameVersionFile", entry.m_gameVersionFile},
-                       {"patchFiles", entry.m_patchFiles}});
-  }
-  return {{"format", std::string(MultiPatch::kFormat)}, {"patches", patches}};
-}
-
-// --- JSON to documents -------------------------------------------------------------------------------------
-
-// Reads the keys of one JSON object; a missing key keeps the field's default, a key of the wrong type or
-// one the document does not have is an error naming its place ("versions[1].weight").
-class ObjectReader {
-public:
-  ObjectReader(const Json& json, std::string place) : m_json(json), m_place(std::move(place))
-  {
-    if (!json.is_object())
-      throw std::runtime_error(Name() + "must be an object");
-  }
-
-  // After the last Read: refuses keys the document does not have (a misspelt key would be lost).
-  void Done() const
-  {
-    for (const auto& [key, value] : m_json.items()) {
-      if (!m_known.contains(key))
-        throw std::runtime_error("unknown key " + Place(key.c_str()));
-    }
-  }
-
-  void Read(const char* key, std::string& value)
-  {
-    if (const Json* field = Field(key, &Json::is_string, "a string"))
-      value = Text(*field, Place(key));
-  }
-  void Read(const char* key, bool& value)
-  {
-    if (const Json* field = Field(key, &Json::is_boolean, "true or false"))
-      value = field->get<bool>();
-  }
-  void Read(const char* key, int32_t& value)
-  {
-    const Json* field = Field(key, &Json::is_number_integer, "an integer");
-    if (!field)
-      return;
-    const bool inRange = field->is_number_unsigned()
-                             ? field->get<uint64_t>() <= uint64_t(std::numeric_limits<int32_t>::max())
-                             : field->get<int64_t>() >= std::numeric_limits<int32_t>::min() &&
-                                   field->get<int64_t>() <= std::numeric_limits<int32_t>::max();
-    if (!inRange)
-      throw std::runtime_error(Name(key) + "is out of the 32-bit range");
-    value = field->get<int32_t>();
-  }
-  void Read(const char* key, std::vector<std::string>& values)
-  {
-    ReadList(key, values, [&](const Json& item, const std::string& place, std::string& value) {
-      if (!item.is_string())
-        throw std::runtime_error(place + " must be a string");
-      value = Text(item, place);
-    });
-  }
-  // A list whose items `readItem(item json, place, value)` reads.
-  template <class T, class ReadItem>
-  void ReadList(const char* key, std::vector<T>& values, ReadItem&& readItem)
-  {
-    const Json* field = Field(key, &Json::is_array, "a list");
-    if (!field)
-      return;
-    values.clear();
-    for (size_t i = 0; i < field->size(); ++i) {
-      T value{};
-      readItem((*field)[i], Place(key) + "[" + std::to_string(i) + "]", value);
-      values.push_back(std::move(value));
-    }
-  }
-
-private:
-  // XML has no way to hold control characters other than tab, line feed and carriage return.
-  static std::string Text(const Json& field, const std::string& place)
-  {
-    std::string text = field.get<std::string>();
-    auto isControl = [](char c) { return uint8_t(c) < 0x20 && c != '\t' && c != '\n' && c != '\r'; };
-    if (std::any_of(text.begin(), text.end(), isControl))
-      throw std::runtime_error(place + " holds a control character, which a document cannot hold");
-    return text;
-  }
-
-  const Json* Field(const char* key, bool (Json::*isType)() const noexcept, const char* typeName)
-  {
-    m_known.insert(key);
-    auto found = m_json.find(key);
-    if (found == m_json.end())
-      return nullptr;
-    if (!((*found).*isType)())
-      throw std::runtime_error(Name(key) + "must be " + typeName);
-    return &*found;
-  }
-  std::string Place(const char* key) const { return m_place.empty() ? key : m_place + "." + key; }
-  std::string Name(const char* key = nullptr) const
-  {
-    std::string place = key ? Place(key) : m_place;
-    return place.empty() ? "the document " : place + " ";
-  }
-
-  const Json& m_json;
-  std::string m_place;
-  std::set<std::string> m_known;
-};
-
-void FromJson(const Json& json, const std::string& place, CurrentVersion& document)
-{
-  ObjectReader reader(json, place);
-  reader.Read("gameVersion", document.m_gameVersion);
-  reader.Read("prepatchVersion", document.m_prepatchVersion);
-  reader.Read("launcherVersion", document.m_launcherVersion);
-  reader.Done();
-}
-
-void FromJson(const Json& json, const std::string& place, PatchesTree::UpdateItem& update)
-{
-  ObjectReader reader(json, place);
-  reader.Read("beaten", update.m_beaten);
-  reader.Read("dudeVuvodudID", update.m_dudeVuvodudID);
-  reader.Read("weight", update.m_weight);
-  reader.Read("patchedTo", update.m_patchedTo);
-  reader.Read("torrentFile", update.m_torrentFile);
-  reader.Done();
-}
-
-void FromJson(const Json& json, const std::string& place, PatchesTree::VersionItem& version)
-{
-  ObjectReader reader(json, place);
-  reader.Read("versionNumber", version.m_versionNumber);
-  reader.Read("isCritical", version.m_isCritical);
-  reader.ReadList("updates", version.m_updates, [](const auto& item, const auto& at, auto& value) { FromJson(item, at, value); });
-  reader.Done();
-}
-
-void FromJson(const Json& json, const std::string& place, PatchesTree& tree)
-{
-  ObjectReader reader(json, place);
-  reader.Read("ripTorrentFile", tree.m_ripTorrentFile);
-  reader.Read("versionFile", tree.m_versionFile);
-  reader.Read("repairInstallerFile", tree.m_repairInstallerFile);
-  reader.Read("oldVersionNumber", tree.m_oldVersionNumber);
-  reader.ReadList("versions", tree.m_versions, [](const auto& item, const auto& at, auto& value) { FromJson(item, at, value); });
-  reader.Done();
-}
-
-void FromJson(const Json& json, const std::string& place, GOverride::ItemValue& value)
-{
-  ObjectReader reader(json, place);
-  reader.Read("max_percent", value.m_maxPercent);
-  reader.Read("value", value.m_value);
-  reader.Done();
-}
-
-void FromJson(const Json& json, const std::string& place, GOverride::Item& item)
-{
-  ObjectReader reader(json, place);
-  reader.Read("name", item.m_name);
-  reader.Read("type", item.m_type);
-  reader.ReadList("values", item.m_values, [](const auto& entry, const auto& at, auto& value) { FromJson(entry, at, value); });
-  reader.Done();
-}
-
-void FromJson(const Json& json, const std::string& place, GOverride::OverrideDocument& document)
-{
-  ObjectReader reader(json, place);
-  auto item = [](const auto& entry, const auto& at, auto& value) { FromJson(entry, at, value); };
-  reader.Read("version", document.m_version);
-  reader.ReadList("settings", document.m_settings, item);
-  reader.ReadList("hard_settings", document.m_hardSettings, item);
-  reader.ReadList("soft_settings", document.m_softSettings, item);
-  reader.Done();
-}
-
-void FromJson(const Json& json, const std::string& place, MultiPatch::Entry& entry)
-{
-  ObjectReader reader(json, place);
-  reader.Read("version", entry.m_version);
-  reader.Read("gameVersionFile", entry.m_gameVersionFile);
-  reader.Read("patchFiles", entry.m_patchFiles);
-  reader.Done();
-}
-
-void FromJson(const Json& json, const std::string& place, MultiPatch& description)
-{
-  ObjectReader reader(json, place);
-  std::string format(MultiPatch::kFormat);
-  reader.Read("format", format);
-  if (format != MultiPatch::kFormat)
-    throw std::runtime_error("format must be \"multi\"");
-  reader.ReadList("patches", description.m_patches, [](const auto& item, const auto& at, auto& value) { FromJson(item, at, value); });
-  if (description.m_patches.empty())
-    throw std::runtime_error("patches must hold at least one entry");
-  reader.Done();
-}
-
 template <class Document>
-std::string MakeDocument(const Json& json)
+bool MakeDocument(const Json& json, std::string& document, std::string& error)
 {
-  Document document{};
-  FromJson(json, "", document);
-  return Xml::WriteDocument(document);
+  Document object{};
+  if (!Xml::FromJson(json, object, error))
+    return false;
+  document = Xml::WriteDocument(object);
+  return true;
+}
+
+// "patching.cmd" carries its format name beside the entries.
+OrderedJson ToJson(MultiPatch description)
+{
+  std::string format(MultiPatch::kFormat);
+  return Xml::ToJson([&](IXmlSaver& saver) { description.Serialize(saver, format); });
+}
+
+bool MakeMultiPatch(const Json& json, std::string& document, std::string& error)
+{
+  MultiPatch description;
+  std::string format;
+  if (!Xml::FromJson(json, [&](IXmlSaver& saver) { description.Serialize(saver, format); }, error))
+    return false;
+  if (format != MultiPatch::kFormat)
+    error = "format must be \"multi\"";
+  else if (description.m_patches.empty())
+    error = "patches must hold at least one entry";
+  else
+    document = description.Write();
+  return error.empty();
 }
 
 }  // namespace
@@ -313,7 +81,7 @@ bool DocumentToJson(DocType type, std::string_view bytes, OrderedJson& json, std
       error = "no xdb document (see the report above)";
       return false;
     }
-    json = ToJson(document);
+    json = Xml::ToJson(document);
     return true;
   };
   switch (type) {
@@ -333,23 +101,13 @@ bool DocumentToJson(DocType type, std::string_view bytes, OrderedJson& json, std
 
 bool JsonToDocument(DocType type, const Json& json, std::string& document, std::string& error)
 {
-  try {
-    switch (type) {
-    case DocType::kCurrentVersion: document = MakeDocument<CurrentVersion>(json); break;
-    case DocType::kPatchesTree: document = MakeDocument<PatchesTree>(json); break;
-    case DocType::kGlobalOverride: document = MakeDocument<GOverride::OverrideDocument>(json); break;
-    case DocType::kMultiPatch: {
-      MultiPatch description;
-      FromJson(json, "", description);
-      document = description.Write();
-      break;
-    }
-    }
-    return true;
-  } catch (const std::exception& e) {
-    error = e.what();
-    return false;
+  switch (type) {
+  case DocType::kCurrentVersion: return MakeDocument<CurrentVersion>(json, document, error);
+  case DocType::kPatchesTree: return MakeDocument<PatchesTree>(json, document, error);
+  case DocType::kGlobalOverride: return MakeDocument<GOverride::OverrideDocument>(json, document, error);
+  case DocType::kMultiPatch: return MakeMultiPatch(json, document, error);
   }
+  return false;
 }
 
 }  // namespace krtool
