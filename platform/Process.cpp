@@ -94,19 +94,26 @@ std::string ProcessExecutablePath(pid_t pid)
 std::vector<pid_t> FindProcessesByExecutable(const std::string& path)
 {
   std::vector<pid_t> found;
+  for (pid_t pid : ListProcesses())
+    if (ProcessExecutablePath(pid) == path)
+      found.push_back(pid);
+  return found;
+}
+
+std::vector<pid_t> ListProcesses()
+{
+  std::vector<pid_t> processes;
   DIR* proc = opendir("/proc");
   if (!proc)
-    return found;
+    return processes;
   while (dirent* entry = readdir(proc)) {
     char* end = nullptr;
     long pid = std::strtol(entry->d_name, &end, 10);
-    if (pid <= 0 || *end != 0)
-      continue;
-    if (ProcessExecutablePath(pid_t(pid)) == path)
-      found.push_back(pid_t(pid));
+    if (pid > 0 && *end == 0)
+      processes.push_back(pid_t(pid));
   }
   closedir(proc);
-  return found;
+  return processes;
 }
 
 bool WaitForProcessExit(pid_t pid, uint32_t timeoutMs)

@@ -11,7 +11,13 @@
 
 namespace {
 
-// "/UAC" when this process is an elevated restart, and "/authkey <key>" when there is a key.
+std::string FolderOf(const std::string& path)
+{
+  return std::filesystem::path(path).parent_path().string();
+}
+
+}  // namespace
+
 void AppendPassedOn(const AppParams& params, std::vector<std::string>* args)
 {
   if (params.m_uacRestart)
@@ -21,13 +27,6 @@ void AppendPassedOn(const AppParams& params, std::vector<std::string>* args)
     args->push_back(AuthKey());
   }
 }
-
-std::string FolderOf(const std::string& path)
-{
-  return std::filesystem::path(path).parent_path().string();
-}
-
-}  // namespace
 
 void RestartElevated(bool repair)
 {

@@ -4,6 +4,15 @@
 //
 // Main thread only (called from start-up and from command handlers).
 
+#include <string>
+#include <vector>
+
+class AppParams;
+
+// Appends what every restart passes on: "/UAC" when this process is an elevated restart, and "/authkey" with
+// the key when there is one.
+void AppendPassedOn(const AppParams& params, std::vector<std::string>* args);
+
 // Starts the own executable again with administrator rights (the elevation prompt), passing on the mode
 // switch with its folder, "-UAC", and "-rip" when `repair`. Does not wait for the new process.
 void RestartElevated(bool repair);

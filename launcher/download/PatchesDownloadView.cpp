@@ -35,15 +35,9 @@ void PatchesDownloadView::OnComplete()
 
 void PatchesDownloadView::OnIdle(uint64_t elapsedMs)
 {
-  if (TorrentsBased::GetPrePatchMode().m_active || !IsAllLoaded() || m_timeoutReported || m_completionReported) {
-    m_loadedForMs = 0;
-    return;
-  }
-  m_loadedForMs += elapsedMs;
-  if (m_loadedForMs > kCompletionTimeoutMs) {
-    m_timeoutReported = true;
+  const bool waiting = !TorrentsBased::GetPrePatchMode().m_active && IsAllLoaded() && !m_completionReported;
+  if (m_completionTimeout.Advance(elapsedMs, waiting))
     PostEvent("Patching.OnDownloadCompleteTimeout");
-  }
 }
 
 void PatchesDownloadView::OnTorrentError()

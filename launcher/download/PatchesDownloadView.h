@@ -5,6 +5,7 @@
 //
 // Main thread only.
 
+#include "launcher/download/CompletionTimeout.h"
 #include "launcher/download/TorrentBasedDownloadView.h"
 
 #include <cstdint>
@@ -13,8 +14,6 @@ namespace PatchesDownload {
 
 class PatchesDownloadView final : public TorrentsBased::TorrentBasedDownloadViewBase {
 public:
-  static constexpr uint64_t kCompletionTimeoutMs = 300000;
-
   using TorrentBasedDownloadViewBase::TorrentBasedDownloadViewBase;
 
   // Key TimerKey::PatchesDownload.
@@ -29,9 +28,8 @@ public:
   void OnTorrentError() override;
 
 private:
-  bool m_timeoutReported = false;
+  TorrentsBased::CompletionTimeout m_completionTimeout;
   bool m_completionReported = false;
-  uint64_t m_loadedForMs = 0;
 };
 
 }  // namespace PatchesDownload

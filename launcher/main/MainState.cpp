@@ -6,6 +6,8 @@
 #include "launcher/app/Restart.h"
 #include "launcher/checks/FastCheckState.h"
 #include "launcher/repair/VersionRepairState.h"
+#include "launcher/selfupdate/LauncherDownloadState.h"
+#include "launcher/selfupdate/LauncherUpdateState.h"
 #include "launcher/update/VersionUpdateState.h"
 #include "launcher/override/GlobalOverrideState.h"
 #include "launcher/prefs/LocaleState.h"
@@ -106,8 +108,14 @@ bool MainState::HandleOwnCommand(int32_t code, const std::string& param)
   }
   case CommandCode::LauncherReserveDownloadChannel:
     return SetReserveChannel(param);
-  case CommandCode::LauncherUpdate:
-    return RunLauncherUpdate();
+  case CommandCode::LauncherUpdate: {
+    SetSlot(FlowSlot, nullptr);
+    Strong<LauncherUpdateState> update = LauncherUpdateState::Create(m_window, m_params);
+    SetSlot(FlowSlot, update);
+    return update->Start();
+  }
+  case CommandCode::NewLauncher:
+    return ReplaceFlowAndForward([this] { return MakeStrong<LauncherDownloadState>(m_window, m_params); }, code, param);
   case CommandCode::RunNewLauncher:
     RestartInstalled();
     m_window->Close(IMainWindow::Result::Cancel);
@@ -127,17 +135,6 @@ bool MainState::HandleOwnCommand(int32_t code, const std::string& param)
   default:
     return false;
   }
-}
-
-bool MainState::RunLauncherUpdate()
-{
-  // Installing a downloaded launcher copy comes with the self-update flow; until then only a normal start is answered.
-  if (m_params->m_updateMode || m_params->m_reinstallMode || m_params->m_dropTempMode) {
-    KR_REPORT("Launcher update start not handled: self-update is not built");
-    return false;
-  }
-  m_window->GetScript().PostEvent("LauncherUpdate.OnNoNeedUpdate", {});
-  return true;
 }
 
 bool MainState::SetLocaleData(const std::string& param)

@@ -33,7 +33,6 @@ protected:
 
 private:
   bool HandleOwnCommand(int32_t code, const std::string& param);
-  bool RunLauncherUpdate();
   bool SetLocaleData(const std::string& param);
   bool SetReserveChannel(const std::string& param);
   bool OpenFirewallSettings();

@@ -1,0 +1,16 @@
+#include "platform/UniqueFolder.h"
+
+#include <cstdlib>
+#include <string>
+
+namespace platform {
+
+std::filesystem::path CreateUniqueFolder(const std::filesystem::path& parent, const std::string& prefix)
+{
+  std::string pattern = (parent / (prefix + "XXXXXX")).string();
+  if (!::mkdtemp(pattern.data()))
+    return {};
+  return pattern;
+}
+
+}  // namespace platform
