@@ -38,8 +38,11 @@ std::vector<std::string> DownloadedLauncherArguments(const AppParams& params, Ru
 
 RunOutcome RunDownloadedLauncher(const AppParams& params, const fs::path& downloadFolder, RunAction action)
 {
-  const fs::path copy = FindDownloadedCopy(downloadFolder);
-  CopyCheck check = copy.empty() ? CopyCheck{false, "no launcher copy was downloaded"} : CheckLauncherCopy(copy);
+  const fs::path found = FindDownloadedCopy(downloadFolder);
+  // Absolute: the program is started from its own folder.
+  std::error_code error;
+  const fs::path copy = found.empty() ? found : fs::absolute(found, error);
+  CopyCheck check = copy.empty() || error ? CopyCheck{false, "no launcher copy was downloaded"} : CheckLauncherCopy(copy);
   if (!check) {
     KR_REPORT("Downloaded launcher refused: %s", check.m_reason.c_str());
     RemoveKeeping(downloadFolder, fs::path(params.m_modulePath).parent_path());

@@ -173,7 +173,7 @@ protected:
   void ExpectNewBuildInstalled() const
   {
     EXPECT_EQ(ReadText(m_tree / "bin/build.txt"), "new build");
-    EXPECT_EQ(ReadText(m_tree / "bin" / kDriverPath), kNewDriver);
+    EXPECT_EQ(ReadText(m_tree / ("bin/" + std::string(kDriverPath))), kNewDriver);
     EXPECT_EQ(ReadBytes(m_tree / "bin/Launcher.exe"), ReadBytes(KR_LAUNCHER_EXE));
     EXPECT_EQ(ReadText(m_tree / "bin/Big.pak"), PatternBytes(kBigSize, 9));
     EXPECT_TRUE(fs::status(m_tree / "bin/Launcher.exe").permissions() == fs::status(KR_LAUNCHER_EXE).permissions());
@@ -242,7 +242,7 @@ TEST_F(SelfUpdateProcessTest, ATargetHeldByARunningProcessStopsTheInstallationBe
             std::string::npos)
       << copyMarks;
   EXPECT_EQ(ReadText(m_tree / "bin/build.txt"), "old build");
-  EXPECT_EQ(ReadText(m_tree / "bin" / kDriverPath), OldDriver("1"));
+  EXPECT_EQ(ReadText(m_tree / ("bin/" + std::string(kDriverPath))), OldDriver("1"));
   EXPECT_FALSE(fs::exists(m_tree / "bin/Big.pak"));
   EXPECT_EQ(ReadText(m_tree / "Profiles/game.version"), m_oldVersionFile);
 }
