@@ -134,7 +134,7 @@ protected:
     if (m_first > 0)
       waitpid(m_first, nullptr, 0);
     const std::string program = m_tree / "bin/Launcher.exe";
-    const std::string log = m_tree / "launchers.log";
+    const std::string log = (m_logs / "launchers.log").string();
     m_first = fork();
     if (m_first == 0) {
       int out = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
@@ -149,7 +149,14 @@ protected:
   // The marks the launchers of the installation left (the login saved last).
   std::string Marks() const { return ReadText(m_tree / "Personal/Global.cfg"); }
   bool WaitForMark(const std::string& mark) { return WaitFor([&] { return Marks().find(mark) != std::string::npos; }); }
-  std::string Log() const { return ReadText(m_tree / "launchers.log"); }
+  // The launchers' output, and the marks of the copies (their settings are their temporary folder's).
+  std::string Log() const
+  {
+    std::string log = ReadText(m_logs / "launchers.log");
+    for (const std::string& folder : TemporaryFolders())
+      log += folder + ": " + ReadText(fs::path(m_tree / "Patches/Temp") / folder / "Personal/Global.cfg");
+    return log;
+  }
 
   std::set<std::string> TemporaryFolders() const
   {
@@ -186,6 +193,8 @@ protected:
   GameTree m_tree;
   TempFolder m_server;
   TempFolder m_newBuild;
+  // Outside the installation, which a reinstall empties.
+  TempFolder m_logs;
   TestSupport::NginxServer m_nginx{m_server.Path()};
   std::string m_oldVersionFile;
   pid_t m_first = -1;
@@ -231,11 +240,23 @@ TEST_F(SelfUpdateProcessTest, ATargetHeldByARunningProcessStopsTheInstallationBe
   TestSupport::ChildProcess holder({"sh", "-c", "exec 3>>\"$1\" && exec sleep 1000", "holder", held});
   StartInstalled();
 
-  // The copy reports from its own folder's settings file.
+  // The copy reports into its own game root's settings file, whose folder the launcher does not make; it is
+  // made once the copy runs (before, it would be one more folder in the download folder).
+  fs::path personal;
+  ASSERT_TRUE(WaitFor([&] {
+    for (const std::string& folder : TemporaryFolders()) {
+      const fs::path copy = fs::path(m_tree / "Patches/Temp") / folder / "Launcher/Launcher.exe";
+      std::error_code error;
+      const fs::path running = fs::canonical(copy, error);
+      if (!error && !platform::FindProcessesByExecutable(running.string()).empty())
+        personal = fs::path(m_tree / "Patches/Temp") / folder / "Personal";
+    }
+    return !personal.empty();
+  })) << Log();
+  fs::create_directories(personal);
   std::string copyMarks;
   ASSERT_TRUE(WaitFor([&] {
-    for (const std::string& folder : TemporaryFolders())
-      copyMarks = ReadText(fs::path(m_tree / "Patches/Temp") / folder / "Personal/Global.cfg");
+    copyMarks = ReadText(personal / "Global.cfg");
     return copyMarks.find("new:locked") != std::string::npos;
   })) << Log();
   EXPECT_NE(copyMarks.find("new:locked " + fs::path(m_tree.Root()).parent_path().string() + "/bin/build.txt"),
