@@ -31,6 +31,8 @@ InstallOutcome Fail(std::string reason)
 
 InstallOutcome Locked(std::vector<std::string> files)
 {
+  for (const std::string& file : files)
+    KR_REPORT("Launcher not installed: %s is in use", file.c_str());
   InstallOutcome outcome;
   outcome.m_kind = InstallOutcome::FilesLocked;
   outcome.m_lockedFiles = std::move(files);
