@@ -23,6 +23,10 @@ GlobalVar g_keys[] = {
   {"hostType", "http", Launcher},  // read from the file; nothing depends on it
   {"hostTimeout", 30000, Launcher},  // HTTP idle time-out, milliseconds
   {"chnSrvlistUrl", "", Launcher},   // address of the server list document
+  // The key of the launch token the game checks (launcher/game/LaunchToken.h); empty: no token.
+  {"gameLaunchKey", "", Launcher},
+  // "host[:port]" of PlayDock's installer download instead of the built-in server; empty: the built-in one.
+  {"sysPdDownloadServer", "", Launcher},
 
   // Interface, login and the launcher's small persistent state.
   {"localization", "", User},  // language code of the interface

@@ -1,5 +1,7 @@
 #include "platform/GameProcess.h"
 
+#include "platform/SpawnedProcess.h"
+
 #include <xcb/xcb.h>
 
 #include <sys/types.h>
@@ -8,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -87,7 +90,45 @@ std::optional<uint32_t> ActiveWindowProcess()
   return CardinalProperty(connection.get(), *active, InternAtom(connection.get(), "_NET_WM_PID"), XCB_ATOM_CARDINAL);
 }
 
+struct PublishedGame {
+  std::mutex m_lock;
+  std::shared_ptr<SpawnedProcess> m_game;
+};
+
+PublishedGame& Published()
+{
+  static PublishedGame published;
+  return published;
+}
+
+std::shared_ptr<SpawnedProcess> PublishedProcess()
+{
+  std::lock_guard<std::mutex> guard(Published().m_lock);
+  return Published().m_game;
+}
+
 }  // namespace
+
+void PublishGameProcess(std::shared_ptr<SpawnedProcess> game)
+{
+  std::lock_guard<std::mutex> guard(Published().m_lock);
+  Published().m_game = std::move(game);
+}
+
+bool IsPublishedGameRunning()
+{
+  std::shared_ptr<SpawnedProcess> game = PublishedProcess();
+  return game && game->Poll().m_kind == ProcessExit::Kind::Running;
+}
+
+bool IsPublishedGameInFront()
+{
+  std::shared_ptr<SpawnedProcess> game = PublishedProcess();
+  if (!game)
+    return false;
+  std::optional<uint32_t> pid = ActiveWindowProcess();
+  return pid && pid_t(*pid) == game->GetPid();
+}
 
 bool IsExecutableRunning(const fs::path& executable)
 {

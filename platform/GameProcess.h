@@ -6,6 +6,7 @@
 // Any thread.
 
 #include <filesystem>
+#include <memory>
 
 namespace platform {
 
@@ -16,5 +17,15 @@ bool IsExecutableRunning(const std::filesystem::path& executable);
 // `executable` (the window's _NET_WM_PID). False without a display or a window manager that names the
 // active window.
 bool IsExecutableInFront(const std::filesystem::path& executable);
+
+class SpawnedProcess;
+
+// The game the launcher started last: each start replaces it, nothing clears it. The download speed rules
+// read it while a future patch downloads beside the game.
+void PublishGameProcess(std::shared_ptr<SpawnedProcess> game);
+// True while the published game still runs.
+bool IsPublishedGameRunning();
+// True when the active window of the X display belongs to the published game's process.
+bool IsPublishedGameInFront();
 
 }  // namespace platform

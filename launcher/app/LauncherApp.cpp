@@ -1,6 +1,7 @@
 #include "launcher/app/LauncherApp.h"
 
 #include "config/GlobalRegistrator.h"
+#include "config/GlobalVar.h"
 #include "basic/Report.h"
 #include "launcher/app/AppParams.h"
 #include "launcher/app/CommandLineParams.h"
@@ -8,6 +9,7 @@
 #include "launcher/app/PathJoin.h"
 #include "launcher/app/Predecessor.h"
 #include "launcher/app/StartupChecks.h"
+#include "launcher/playdock/RunFunctors.h"
 #include "launcher/ui/HTMLViewer.h"
 #include "launcher/ui/VfsScheme.h"
 #include "platform/Display.h"
@@ -52,8 +54,10 @@ int LauncherApp::Run(const std::vector<std::string>& args)
   params->LoadStartValues();
   CommandLineParams(*params).Parse(args);
 
-  // PlayDock can be started instead of the launcher once its component exists; until then the start
-  // reports failure and the launcher goes on.
+  // Once PlayDock took over, it is started instead of the launcher.
+  if (GlobalVar("use_playdock_start").GetBool() && SysPDRun::StartPlayDockInstead(params))
+    return 0;
+
   if (!params->m_updateMode && !params->m_reinstallMode && !RunsFromBinFolder())
     return 0;
 

@@ -1,11 +1,11 @@
 #pragma once
 // Pre-patch mode: a future patch downloads beside the running game. The game flow switches it on while it
 // runs such a download; the download engine then keeps its speed down while the game runs, and the patch
-// download's completion records the pre-patched version.
+// download's completion records the pre-patched version. The game is the one the game flow started and
+// published (platform/GameProcess.h).
 //
 // Main thread only.
 
-#include <filesystem>
 #include <string>
 
 namespace TorrentsBased {
@@ -14,8 +14,6 @@ struct PrePatchMode {
   bool m_active = false;
   // The version the future patches lead to; stored as "prepatch_ready" once they are downloaded.
   std::string m_version;
-  // The game's executable: a process running it is the game (platform/GameProcess.h).
-  std::filesystem::path m_gameExecutable;
 };
 
 // The process-wide mode, off at start.

@@ -256,9 +256,9 @@ double TorrentBasedDownloadFunctorBase::ChooseDownloadLimitKB(double measuredKB,
 {
   const PrePatchMode& prePatch = GetPrePatchMode();
   if (prePatch.m_active) {
-    if (platform::IsExecutableInFront(prePatch.m_gameExecutable))
+    if (platform::IsPublishedGameInFront())
       return s_prepatchLimitActive.GetDouble();
-    if (platform::IsExecutableRunning(prePatch.m_gameExecutable))
+    if (platform::IsPublishedGameRunning())
       return s_prepatchLimitRun.GetDouble();
     return -1;
   }

@@ -5,6 +5,8 @@
 #include "launcher/app/AppParams.h"
 #include "launcher/app/Restart.h"
 #include "launcher/checks/FastCheckState.h"
+#include "launcher/game/GameState.h"
+#include "launcher/playdock/SysPDState.h"
 #include "launcher/repair/VersionRepairState.h"
 #include "launcher/selfupdate/LauncherDownloadState.h"
 #include "launcher/selfupdate/LauncherUpdateState.h"
@@ -92,6 +94,14 @@ bool MainState::HandleOwnCommand(int32_t code, const std::string& param)
     SetSlot(FlowSlot, fastCheck);
     return fastCheck->Start();
   }
+  case CommandCode::GameSetReady: {
+    SetSlot(FlowSlot, nullptr);
+    Strong<Game::GameState> game = Game::GameState::Create(m_window, m_params);
+    if (!game)
+      return false;
+    SetSlot(FlowSlot, game);
+    return game->Start();
+  }
   case CommandCode::InitialCheck:
     return ReplaceFlowAndForward([this] { return MakeStrong<VersionUpdateState>(m_window, m_params); }, code, param);
   case CommandCode::FullCheckRun:
@@ -122,6 +132,8 @@ bool MainState::HandleOwnCommand(int32_t code, const std::string& param)
     return true;
   case CommandCode::OpenFirewallSettings:
     return OpenFirewallSettings();
+  case CommandCode::RunSysPD:
+    return ReplaceFlowAndForward([this] { return MakeStrong<SysPDState>(m_window, m_params); }, code, param);
   case CommandCode::SkipSysPD:
     GlobalRegistrator::Instance().SetValue("sys_pd_skip_date", GlobalValue(StrProc::ToInt64(param)));
     return true;

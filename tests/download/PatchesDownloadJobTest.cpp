@@ -4,11 +4,16 @@
 #include "launcher/download/PatchesDownloadFunctor.h"
 #include "launcher/download/PrePatchMode.h"
 #include "launcher/states/FlowSettings.h"
+#include "platform/GameProcess.h"
+#include "platform/SpawnedProcess.h"
 #include "tests/download/FakeTorrentSession.h"
 #include "tests/io/TempFolder.h"
 #include "tests/launcher/FakeMainWindow.h"
 
 #include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -311,7 +316,11 @@ TEST_F(PatchesDownloadJobTest, AReservedChannelLimitsTheDownloadAfterAPause)
 TEST_F(PatchesDownloadJobTest, ALimitOfZeroBesideTheGameHoldsTheSessionStill)
 {
   GetPrePatchMode().m_active = true;
-  GetPrePatchMode().m_gameExecutable = "/proc/self/exe";  // this test is the game
+  std::string error;
+  std::shared_ptr<platform::SpawnedProcess> game =
+      platform::SpawnedProcess::Start({"/bin/sleep", {"30"}, {}, ""}, &error);
+  ASSERT_TRUE(game) << error;
+  platform::PublishGameProcess(game);
   Strong<PatchesDownloadFunctor> job = MakeJob();
   GlobalVar("prepatch_limit_run").Set(0.0f);
   ASSERT_TRUE(job->Start(false));
@@ -320,7 +329,9 @@ TEST_F(PatchesDownloadJobTest, ALimitOfZeroBesideTheGameHoldsTheSessionStill)
   job->Tick(2000);
   EXPECT_FALSE(m_session->m_paused);
   EXPECT_EQ(m_session->m_limits.back(), 30);
-  GetPrePatchMode().m_gameExecutable = m_folder / "KRgame.exe";  // not running
+  ::kill(game->GetPid(), SIGKILL);
+  while (game->Poll().m_kind == platform::ProcessExit::Kind::Running)
+    ::usleep(10000);
   ResumeAll();
   job->Tick(2000);
   EXPECT_EQ(m_session->m_limits.back(), -1);

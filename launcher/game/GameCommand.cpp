@@ -1,0 +1,87 @@
+#include "launcher/game/GameCommand.h"
+
+#include "crypto/Md5.h"
+#include "crypto/PasswordEncoding.h"
+#include "nstl/StrProc.h"
+
+#include <csignal>
+#include <filesystem>
+#include <system_error>
+
+namespace Game {
+namespace {
+
+constexpr char kLoginVariable[] = "a_login";
+constexpr char kPasswordVariable[] = "a_password";
+constexpr char kStatusVariable[] = "KR_GAME_STATUS_OBJECT";
+
+// The exit code of a program that the loader or the exec could not run.
+constexpr int kCannotRunExitCode = 127;
+
+}  // namespace
+
+std::vector<std::string> GameArguments(const GameStart& start)
+{
+  std::vector<std::string> args;
+  if (start.m_launchToken) {
+    args.push_back("-launch");
+    args.push_back(*start.m_launchToken);
+  }
+  if (!start.m_authKey.empty()) {
+    args.push_back("-authkey");
+    args.push_back(start.m_authKey);
+  }
+  if (start.m_playDockDigit) {
+    args.push_back("-playDock");
+    args.push_back(std::string(1, *start.m_playDockDigit));
+  }
+  return args;
+}
+
+std::vector<std::string> GameEnvironment(const GameStart& start, const std::vector<std::string>& inherited)
+{
+  std::vector<std::string> environment;
+  for (const std::string& entry : inherited) {
+    const std::string name = entry.substr(0, entry.find('='));
+    if (name != kLoginVariable && name != kPasswordVariable && name != kStatusVariable)
+      environment.push_back(entry);
+  }
+  environment.push_back(std::string(kStatusVariable) + "=" + start.m_statusObject);
+  if (start.m_login.empty())
+    return environment;
+  environment.push_back(std::string(kLoginVariable) + "=" + start.m_login);
+  std::u16string password;
+  if (!start.m_password.empty() && StrProc::Utf8ToUtf16(start.m_password, &password) && !password.empty())
+    environment.push_back(std::string(kPasswordVariable) + "=" + crypto::EncodePassword(password, start.m_launcherPid));
+  return environment;
+}
+
+std::string GameStatusObjectName(const std::string& gameRoot, uint32_t userId)
+{
+  namespace fs = std::filesystem;
+  std::error_code error;
+  fs::path root = fs::weakly_canonical(fs::absolute(gameRoot, error), error);
+  std::string text = root.string();
+  while (text.size() > 1 && text.back() == '/')
+    text.pop_back();
+  crypto::Md5Digest digest = crypto::ComputeMd5({reinterpret_cast<const uint8_t*>(text.data()), text.size()});
+  return "/LauncherGameMapFile." + std::to_string(userId) + "." + StrProc::HexEncode(digest.data(), 8);
+}
+
+int32_t StartCodeOfExit(const platform::ProcessExit& exit)
+{
+  switch (exit.m_kind) {
+  case platform::ProcessExit::Kind::Exited:
+    return exit.m_value == kCannotRunExitCode ? -1 : exit.m_value;
+  case platform::ProcessExit::Kind::Signalled:
+    if (exit.m_value == SIGSEGV || exit.m_value == SIGBUS || exit.m_value == SIGILL)
+      return -1;
+    return 128 + exit.m_value;
+  case platform::ProcessExit::Kind::Running:
+  case platform::ProcessExit::Kind::Unknown:
+    break;
+  }
+  return -2;
+}
+
+}  // namespace Game

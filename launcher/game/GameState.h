@@ -1,0 +1,47 @@
+#pragma once
+// The game flow in MainState's slot 3 (made for command 70). It holds the game functor for its whole life
+// and runs the future-patch request and download as its child:
+//   31   "Global.OnFutureUpdateState", then the request of announced future patches (the child)
+//   77   PlayDock watch, with the page's force-play flag
+//   300  the download of the future patches the request found, beside the running game
+//   700  start the game: "login<=>password" (no separator: no login and no password)
+//   770  the ePay updater, then "Game.OnReady"
+//   2700 PlayDock is to end with the flow; the code stays unhandled, for MainState to take
+//   600, 4001, 4002  repair and full-client downloads: not handled by this build
+//
+// Main thread only.
+
+#include "launcher/game/GameFunctor.h"
+#include "launcher/states/SingleState.h"
+
+class AppParams;
+class IMainWindow;
+
+namespace Game {
+
+class GameState final : public SingleState {
+public:
+  // The flow for `params`' installation, its view on `window`; none when the functor cannot be made.
+  static Strong<GameState> Create(IMainWindow* window, Strong<AppParams> params);
+
+  // Offers the code to the child first, then handles its own codes.
+  bool OnCommand(int32_t code, const std::string& param) override;
+
+  bool Start() { return m_functor->Start(); }
+  const Strong<GameFunctor>& GetFunctor() const { return m_functor; }
+
+private:
+  GameState(IMainWindow* window, Strong<AppParams> params, Strong<GameView> view, Strong<GameFunctor> functor);
+
+  bool StartFutureRequest();
+  bool StartFutureDownload();
+  bool RunGame(const std::string& param);
+  bool ReportUnhandled(int32_t code);
+
+  IMainWindow* m_window;
+  Strong<AppParams> m_params;
+  Strong<GameView> m_view;
+  Strong<GameFunctor> m_functor;
+};
+
+}  // namespace Game

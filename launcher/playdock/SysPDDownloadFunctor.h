@@ -1,0 +1,77 @@
+#pragma once
+// Downloads PlayDock's installer over HTTP into "<game root>/-gup-/NKestrelLoader.exe".
+//
+// The exchange's events are queued (1 complete, 2 progress, 3 disk full, 4 write failed, 5 server error,
+// 6 logic error) and handed to the page one per tick: a progress event at once, any other only after
+// 500 ms without a delivery, so that the page's progress screen is seen. The file is written beside its
+// target and put in place (executable) only when the whole body arrived, so a broken download never leaves
+// a partial installer that 3702 would run.
+//
+// Main thread only (timer ticks and the HTTP client's events inside them).
+
+#include "io/AtomicFile.h"
+#include "launcher/playdock/SysPDViews.h"
+#include "launcher/states/IAbstractFunctor.h"
+#include "launcher/states/Timer.h"
+#include "net/HttpHandlerFunctorBase.h"
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+
+namespace SysPDDownload {
+
+using SysPDDownloadFunctorBase = HttpHandler::HttpHandlerFunctorBase<AbstractFunctor::IAbstractFunctor, Timer>;
+
+class SysPDDownloadFunctor final : public SysPDDownloadFunctorBase {
+public:
+  // The installer's size as the page shows it before the server tells.
+  static constexpr uint32_t kExpectedSize = 4194304;
+  // Below this much free space a failed write is a full disk.
+  static constexpr uint64_t kDiskSpaceNeeded = 4194304;
+  static constexpr uint32_t kTickPeriodMs = 500;
+  static constexpr uint64_t kDeliveryIntervalMs = 500;
+
+  enum Event : int32_t { Complete = 1, Progress = 2, DiskFull = 3, WriteFailed = 4, ServerError = 5, LogicError = 6 };
+
+  SysPDDownloadFunctor(Strong<AbstractServer::IAbstractServer> server, Strong<SysPDDownloadView> view,
+                       std::string installerPath);
+
+  using SysPDDownloadFunctorBase::Start;
+  // Opens the file and sends the request; false when the request cannot start.
+  bool Start() override;
+  bool Tick(uint64_t elapsedMs) override;
+
+  bool OnData(const char* data, size_t size) override;
+  bool OnComplete(const char* data, size_t size) override;
+  void OnError(int code) override;
+  void OnHttpError(int code) override;
+
+  const std::string& GetInstallerPath() const { return m_installerPath; }
+  uint32_t GetBytesWritten() const { return m_written; }
+
+protected:
+  Strong<Timer> CreateTimer() override { return m_view->CreateTimer(); }
+  void OnStarted() override;
+
+private:
+  bool WriteBlock(const char* data, size_t size);
+  void Queue(Event event);
+  void Deliver(Event event);
+
+  Strong<SysPDDownloadView> m_view;
+  const std::string m_installerPath;
+  std::unique_ptr<io::AtomicFileWriter> m_file;
+  uint32_t m_written = 0;
+  uint32_t m_rate = 0;
+  std::chrono::steady_clock::time_point m_lastBlock = std::chrono::steady_clock::now();
+  std::deque<Event> m_events;
+  int32_t m_serverError = 0;
+  int32_t m_logicError = 0;
+  uint64_t m_sinceDelivery = 0;
+  bool m_finished = false;
+};
+
+}  // namespace SysPDDownload

@@ -1,0 +1,97 @@
+#include "platform/LocalSocket.h"
+
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+// The address of a socket file; false when the path does not fit.
+bool FileAddress(const std::string& path, sockaddr_un& address, socklen_t& length)
+{
+  address = {};
+  address.sun_family = AF_UNIX;
+  if (path.empty() || path.size() >= sizeof address.sun_path)
+    return false;
+  std::memcpy(address.sun_path, path.data(), path.size());
+  length = socklen_t(offsetof(sockaddr_un, sun_path) + path.size() + 1);
+  return true;
+}
+
+// The address of an abstract name (a leading zero byte, then the name, no terminator).
+bool AbstractAddress(const std::string& name, sockaddr_un& address, socklen_t& length)
+{
+  address = {};
+  address.sun_family = AF_UNIX;
+  if (name.empty() || name.size() + 1 > sizeof address.sun_path)
+    return false;
+  std::memcpy(address.sun_path + 1, name.data(), name.size());
+  length = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+  return true;
+}
+
+io::UniqueFd NewSeqPacketSocket()
+{
+  return io::UniqueFd(socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+}
+
+}  // namespace
+
+io::UniqueFd ConnectSeqPacket(const std::string& path)
+{
+  sockaddr_un address;
+  socklen_t length;
+  if (!FileAddress(path, address, length))
+    return {};
+  io::UniqueFd fd = NewSeqPacketSocket();
+  // A local connect completes at once or fails at once; EAGAIN means the listener's backlog is full.
+  if (!fd || connect(fd.Get(), reinterpret_cast<sockaddr*>(&address), length) != 0)
+    return {};
+  return fd;
+}
+
+io::UniqueFd ListenSeqPacket(const std::string& path)
+{
+  sockaddr_un address;
+  socklen_t length;
+  if (!FileAddress(path, address, length))
+    return {};
+  io::UniqueFd fd = NewSeqPacketSocket();
+  unlink(path.c_str());
+  if (!fd || bind(fd.Get(), reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(fd.Get(), 8) != 0)
+    return {};
+  return fd;
+}
+
+std::unique_ptr<NamedLock> NamedLock::Take(const std::string& name)
+{
+  sockaddr_un address;
+  socklen_t length;
+  if (!AbstractAddress(name, address, length))
+    return nullptr;
+  io::UniqueFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (!fd || bind(fd.Get(), reinterpret_cast<sockaddr*>(&address), length) != 0)
+    return nullptr;
+  return std::unique_ptr<NamedLock>(new NamedLock(std::move(fd)));
+}
+
+bool IsNamedLockHeld(const std::string& name)
+{
+  sockaddr_un address;
+  socklen_t length;
+  if (!AbstractAddress(name, address, length))
+    return false;
+  io::UniqueFd probe(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (!probe)
+    return false;
+  // Binding the name succeeds only when nobody holds it; the probe lets it go at once.
+  if (bind(probe.Get(), reinterpret_cast<sockaddr*>(&address), length) == 0)
+    return false;
+  return errno == EADDRINUSE;
+}
+
+}  // namespace platform

@@ -1,0 +1,49 @@
+#include "platform/SharedStatus.h"
+
+#include "io/UniqueFd.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+SharedStatus ReadSharedStatus(const std::string& name)
+{
+  io::UniqueFd fd(shm_open(name.c_str(), O_RDONLY | O_CLOEXEC, 0));
+  if (!fd)
+    return {errno == ENOENT ? SharedStatus::Kind::Missing : SharedStatus::Kind::Failed, 0};
+  struct stat info {};
+  if (fstat(fd.Get(), &info) != 0 || info.st_uid != geteuid() || info.st_size < off_t(sizeof(int32_t)))
+    return {SharedStatus::Kind::Failed, 0};
+  void* view = mmap(nullptr, sizeof(int32_t), PROT_READ, MAP_SHARED, fd.Get(), 0);
+  if (view == MAP_FAILED)
+    return {SharedStatus::Kind::Failed, 0};
+  int32_t value = 0;
+  std::memcpy(&value, view, sizeof value);
+  munmap(view, sizeof(int32_t));
+  return {SharedStatus::Kind::Read, value};
+}
+
+bool RemoveSharedStatus(const std::string& name)
+{
+  return shm_unlink(name.c_str()) == 0 || errno == ENOENT;
+}
+
+bool WriteSharedStatus(const std::string& name, int32_t value)
+{
+  io::UniqueFd fd(shm_open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+  if (!fd || ftruncate(fd.Get(), sizeof value) != 0)
+    return false;
+  void* view = mmap(nullptr, sizeof value, PROT_READ | PROT_WRITE, MAP_SHARED, fd.Get(), 0);
+  if (view == MAP_FAILED)
+    return false;
+  std::memcpy(view, &value, sizeof value);
+  munmap(view, sizeof value);
+  return true;
+}
+
+}  // namespace platform

@@ -1,0 +1,240 @@
+// PlayDock's run (3700), download (3701) and install (3702) through SysPDState, with the fake PlayDock and
+// installer as real processes and the installer served by nginx. The run and install rules count the ticks'
+// milliseconds, so the tests tick the functors themselves instead of waiting.
+#include "config/ConfigKeys.h"
+#include "config/GlobalVar.h"
+#include "launcher/app/AppParams.h"
+#include "launcher/playdock/PlayDockInstall.h"
+#include "launcher/playdock/SysPDState.h"
+#include "platform/LocalSocket.h"
+#include "platform/MainLoop.h"
+#include "platform/RegistryStore.h"
+#include "tests/launcher/FakeMainWindow.h"
+#include "tests/support/GameTree.h"
+#include "tests/support/NginxServer.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <thread>
+
+namespace {
+namespace fs = std::filesystem;
+using Event = std::vector<std::string>;
+
+constexpr char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\PlayDockCorvid";
+
+// The user's registry store lives in a folder of this test process, set before GLib reads it once.
+const std::string& ConfigHome()
+{
+  static const std::string home = [] {
+    std::string pattern = (fs::temp_directory_path() / "kr-syspd-XXXXXX").string();
+    std::string folder = ::mkdtemp(pattern.data());
+    ::setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+    return folder;
+  }();
+  return home;
+}
+
+std::string ReadAll(const fs::path& path)
+{
+  std::ifstream file(path);
+  return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+bool WaitFor(const std::function<bool()>& done, int timeoutMs = 10000)
+{
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!done() && std::chrono::steady_clock::now() < deadline)
+    platform::RunMainLoopFor(10);
+  return done();
+}
+
+TEST(PlayDockInstall, DisplayIconIsCutAtTheIconReference)
+{
+  EXPECT_EQ(SysPD::ExecutableOfDisplayIcon("/opt/PlayDock/PlayDock@Corvid.exe,0"), "/opt/PlayDock/PlayDock@Corvid.exe");
+  EXPECT_EQ(SysPD::ExecutableOfDisplayIcon("/a b/p.exe;x"), "/a b/p.exe");
+  EXPECT_EQ(SysPD::ExecutableOfDisplayIcon("/p.exe"), "/p.exe");
+  EXPECT_EQ(SysPD::ExecutableOfDisplayIcon(std::string(300, 'x')).size(), 260u);
+}
+
+class SysPDTest : public testing::Test {
+protected:
+  SysPDTest()
+  {
+    Config::LinkKeyTable();
+    ConfigHome();
+    platform::RegistryStore::WriteString(kUninstallKey, "DisplayIcon", "");
+    m_root = m_tree / "Kestrel Realms/";
+    m_playDock = m_root + "PlayDock/PlayDock@Corvid.exe";
+    fs::create_directories(m_root + "bin");
+    fs::create_directories(m_root + "PlayDock");
+    fs::copy_file(KR_FAKE_PLAYDOCK, m_playDock);
+    m_params->m_gameRoot = m_root;
+    m_params->m_workDir = m_root + "bin/";
+    m_params->m_globalCfgPath = m_root + "Global.cfg";
+    Config::UserSettings().Load(m_params->m_globalCfgPath);
+    GlobalVar("use_playdock_start").Set(false);
+    m_state = MakeStrong<SysPDState>(&m_window, m_params);
+  }
+  ~SysPDTest() override
+  {
+    m_state = nullptr;
+    for (const char* folder : {"PlayDock/", "-gup-/"}) {
+      std::ifstream pids(m_root + folder + "fake-playdock.pid");
+      for (pid_t pid; pids >> pid;)
+        ::kill(pid, SIGKILL);
+    }
+  }
+
+  void Register(const std::string& displayIcon) { platform::RegistryStore::WriteString(kUninstallKey, "DisplayIcon", displayIcon); }
+  void SetMode(const std::string& folder, const std::string& mode) { std::ofstream(fs::path(folder) / "fake-playdock.mode") << mode << "\n"; }
+  Running::RunFunctorBase& RunFunctor()
+  {
+    auto* run = dynamic_cast<SysPDRun::SysPDRunState*>(m_state->GetChild().Get());
+    EXPECT_TRUE(run);
+    return *run->GetFunctor();
+  }
+  std::vector<Event> Events() const
+  {
+    std::vector<Event> events;
+    for (const PageCall& call : m_window.m_calls)
+      events.push_back(call.m_args);
+    return events;
+  }
+
+  GameTree m_tree;
+  std::string m_root;
+  std::string m_playDock;
+  FakeMainWindow m_window;
+  Strong<AppParams> m_params = MakeStrong<AppParams>();
+  Strong<SysPDState> m_state;
+};
+
+TEST_F(SysPDTest, WithoutAnInstalledPlayDockTheRunReportsCode2)
+{
+  ASSERT_TRUE(m_state->OnCommand(3700, " "));
+  RunFunctor().Tick(100);
+  EXPECT_EQ(Events(), (std::vector<Event>{{"SysPDRun.OnStart"}, {"SysPDRun.OnStartStateError", "2"}}));
+}
+
+TEST_F(SysPDTest, ARunningPlayDockIsReadyOnlyAfterASecondAndTakesOverLaterStarts)
+{
+  std::ofstream(m_root + "PlayDock/PlayDock@Corvid.ini") << "[ExtCfg]\nExtInstanceName=eu\nDebugMode=2\n";
+  fs::create_directories(m_root + "bin/PlayDockLight");
+  std::ofstream(m_root + "bin/PlayDockLight/PlayDock@Corvid.ini") << "[WS]\nGameId=7.12\n";
+  SetMode(m_root + "PlayDock", "lock PlayDockCorvid-euDbg2");
+  Register(m_playDock + ",0");
+  ASSERT_TRUE(m_state->OnCommand(3700, " "));
+  ASSERT_TRUE(WaitFor([] { return platform::IsNamedLockHeld("PlayDockCorvid-euDbg2"); }));
+  RunFunctor().Tick(600);
+  EXPECT_EQ(Events(), (std::vector<Event>{{"SysPDRun.OnStart"}}));
+  RunFunctor().Tick(400);
+  EXPECT_EQ(Events(), (std::vector<Event>{{"SysPDRun.OnStart"}, {"SysPDRun.OnReady"}}));
+  EXPECT_TRUE(GlobalVar("use_playdock_start").GetBool());
+  EXPECT_NE(ReadAll(m_root + "Global.cfg").find("use_playdock_start"), std::string::npos);
+  const std::string root = fs::canonical(m_root).string();
+  std::string escaped;
+  for (char c : root)
+    escaped += c == '/' ? std::string("%2f") : c == ' ' ? std::string("%20") : std::string(1, c);
+  EXPECT_EQ(ReadAll(m_root + "PlayDock/fake-playdock.record"), "corvidgames://show/7.12/clientpath=" + escaped + "\n");
+}
+
+TEST_F(SysPDTest, APlayDockThatNeverRunsTimesOutAfterTwentySeconds)
+{
+  SetMode(m_root + "PlayDock", "exit");
+  Register(m_playDock);
+  ASSERT_TRUE(m_state->OnCommand(3700, " "));
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(m_root + "PlayDock/fake-playdock.record"); }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // it ends at once
+  RunFunctor().Tick(19999);
+  EXPECT_EQ(Events().size(), 1u);
+  RunFunctor().Tick(1);
+  EXPECT_EQ(Events().back(), (Event{"SysPDRun.OnStartStateError", "3"}));
+  EXPECT_FALSE(GlobalVar("use_playdock_start").GetBool());
+}
+
+TEST_F(SysPDTest, TheStartUpRunsPlayDockInsteadWhenItIsInstalled)
+{
+  EXPECT_FALSE(SysPDRun::StartPlayDockInstead(m_params));
+  SetMode(m_root + "PlayDock", "lock PlayDockCorvid");
+  Register(m_playDock + ",0");
+  EXPECT_TRUE(SysPDRun::StartPlayDockInstead(m_params));
+  EXPECT_TRUE(WaitFor([] { return platform::IsNamedLockHeld("PlayDockCorvid"); }));
+}
+
+TEST_F(SysPDTest, InstallWithoutADownloadFails)
+{
+  EXPECT_FALSE(m_state->OnCommand(3702, " "));
+}
+
+class SysPDDownloadTest : public SysPDTest {
+protected:
+  SysPDDownloadTest()
+  {
+    GlobalVar("sysPdDownloadServer").Set("127.0.0.1:" + std::to_string(m_nginx.Port()));
+    m_params->m_hostTimeout = 10000;
+  }
+  std::string Installer() const { return SysPDState::InstallerPath(*m_params); }
+
+  TempFolder m_served;
+  TestSupport::NginxServer m_nginx{m_served.Path()};
+};
+
+TEST_F(SysPDDownloadTest, TheInstallerComesFromTheServerRunsAndRegistersPlayDock)
+{
+  ASSERT_TRUE(m_nginx.IsReady());
+  fs::copy_file(KR_FAKE_PLAYDOCK, m_served / "NKestrelLoader.exe");
+  ASSERT_TRUE(m_state->OnCommand(3701, " "));
+  ASSERT_TRUE(WaitFor([&] { return !Events().empty() && Events().back() == Event{"SysPDDownload.OnComplete"}; }))
+      << Events().size();
+  EXPECT_EQ(Events().front(), (Event{"SysPDDownload.OnStart"}));
+  EXPECT_EQ(ReadAll(Installer()), ReadAll(KR_FAKE_PLAYDOCK));
+  EXPECT_EQ(Installer(), m_root + "bin/../-gup-/NKestrelLoader.exe");
+
+  SetMode(m_root + "-gup-", "install " + m_playDock);
+  m_window.m_calls.clear();
+  ASSERT_TRUE(m_state->OnCommand(3702, " "));
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(m_root + "-gup-/fake-playdock.record"); }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the installer registers and ends
+  RunFunctor().Tick(999);
+  EXPECT_EQ(Events(), (std::vector<Event>{{"SysPDInstall.OnStart"}}));
+  RunFunctor().Tick(1);
+  EXPECT_EQ(Events().back(), (Event{"SysPDInstall.OnReady"}));
+  EXPECT_EQ(ReadAll(m_root + "-gup-/fake-playdock.record"), "-skipinstalldialogs\n");
+  EXPECT_TRUE(GlobalVar("use_playdock_start").GetBool());
+}
+
+TEST_F(SysPDDownloadTest, AnInstallerThatRegistersNothingTimesOutAfter45Seconds)
+{
+  fs::copy_file(KR_FAKE_PLAYDOCK, m_served / "NKestrelLoader.exe");
+  ASSERT_TRUE(m_state->OnCommand(3701, " "));
+  ASSERT_TRUE(WaitFor([&] { return !Events().empty() && Events().back() == Event{"SysPDDownload.OnComplete"}; }));
+  SetMode(m_root + "-gup-", "install-nothing");
+  m_window.m_calls.clear();
+  ASSERT_TRUE(m_state->OnCommand(3702, " "));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  for (int i = 0; i < 44; ++i)
+    RunFunctor().Tick(1000);
+  RunFunctor().Tick(999);
+  EXPECT_EQ(Events(), (std::vector<Event>{{"SysPDInstall.OnStart"}}));
+  RunFunctor().Tick(1);
+  EXPECT_EQ(Events().back(), (Event{"SysPDInstall.OnStartStateError", "3"}));
+}
+
+TEST_F(SysPDDownloadTest, AMissingInstallerIsALogicErrorAndLeavesNoFile)
+{
+  ASSERT_TRUE(m_state->OnCommand(3701, " "));
+  ASSERT_TRUE(WaitFor([&] { return Events().size() >= 2; }));
+  EXPECT_EQ(Events().back(), (Event{"SysPDDownload.OnLogicError", "-4"}));
+  EXPECT_FALSE(fs::exists(Installer()));
+}
+
+}  // namespace
