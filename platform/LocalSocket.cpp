@@ -74,7 +74,8 @@ std::unique_ptr<NamedLock> NamedLock::Take(const std::string& name)
   if (!AbstractAddress(name, address, length))
     return nullptr;
   io::UniqueFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  if (!fd || bind(fd.Get(), reinterpret_cast<sockaddr*>(&address), length) != 0)
+  // Listening lets others find the holder by connecting, without ever taking the name themselves.
+  if (!fd || bind(fd.Get(), reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(fd.Get(), 1) != 0)
     return nullptr;
   return std::unique_ptr<NamedLock>(new NamedLock(std::move(fd)));
 }
@@ -85,13 +86,13 @@ bool IsNamedLockHeld(const std::string& name)
   socklen_t length;
   if (!AbstractAddress(name, address, length))
     return false;
-  io::UniqueFd probe(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  io::UniqueFd probe(socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
   if (!probe)
     return false;
-  // Binding the name succeeds only when nobody holds it; the probe lets it go at once.
-  if (bind(probe.Get(), reinterpret_cast<sockaddr*>(&address), length) == 0)
-    return false;
-  return errno == EADDRINUSE;
+  // A holder listens: the connection is made, or waits in its full backlog. Nobody holds a refused name.
+  if (connect(probe.Get(), reinterpret_cast<sockaddr*>(&address), length) == 0)
+    return true;
+  return errno == EAGAIN || errno == EINPROGRESS;
 }
 
 }  // namespace platform

@@ -29,6 +29,8 @@ const KeyRow kKeys[] = {
   {"hostType", &kLauncherSettings, GlobalValue::kText, "http"},
   {"hostTimeout", &kLauncherSettings, GlobalValue::kNumber, "30000"},
   {"chnSrvlistUrl", &kLauncherSettings, GlobalValue::kText, ""},
+  {"gameLaunchKey", &kLauncherSettings, GlobalValue::kText, ""},
+  {"sysPdDownloadServer", &kLauncherSettings, GlobalValue::kText, ""},
   {"localization", &kUserSettings, GlobalValue::kText, ""},
   {"launcherLogin", &kUserSettings, GlobalValue::kText, ""},
   {"screenshot_dir", &kUserSettings, GlobalValue::kText, "../Personal/Screenshots/"},

@@ -5,6 +5,7 @@
 #include "launcher/game/GameCommand.h"
 #include "launcher/game/LaunchToken.h"
 #include "launcher/prefs/DownloadFlags.h"
+#include "net/PatchServerValues.h"
 #include "platform/GameProcess.h"
 #include "platform/MainLoop.h"
 #include "platform/SharedStatus.h"
@@ -178,6 +179,8 @@ TEST_F(GameFlowTest, WithoutSeparatorTheGameGetsNoCredentials)
 
 TEST_F(GameFlowTest, TokenAndPlayDockDigitJoinTheCommandLine)
 {
+  if (Game::ReadMachineId().empty())
+    GTEST_SKIP() << "no /etc/machine-id: no token can be made here";
   GlobalVar("gameLaunchKey").Set("k3y");
   DownloadFlags::ProgressiveDownload() = true;
   SetMode("status 0");
@@ -226,6 +229,26 @@ TEST_F(GameFlowTest, EpayCopiesMissingFilesRunsTheUpdaterThenTellsReady)
   std::string content;
   kept >> content;
   EXPECT_EQ(content, "kept") << "nothing is overwritten";
+}
+
+TEST_F(GameFlowTest, FuturePatchesAreAskedForInFutureModeAndNeedARequestBeforeTheirDownload)
+{
+  PatchServerValues::FutureUpdateMode() = false;
+  ASSERT_TRUE(Command(70));
+  EXPECT_FALSE(Command(300)) << "no request ran";
+  EXPECT_FALSE(Command(31)) << "no installed version to ask about";
+  EXPECT_TRUE(PatchServerValues::FutureUpdateMode());
+  EXPECT_EQ(EventNames(), (std::vector<std::string>{"Game.OnEpayCheck", "Global.OnFutureUpdateState"}));
+  PatchServerValues::FutureUpdateMode() = false;
+}
+
+TEST_F(GameFlowTest, RepairAndFullClientCodesStayUnhandled)
+{
+  ASSERT_TRUE(Command(70));
+  for (int32_t code : {600, 4001, 4002})
+    EXPECT_FALSE(Command(code)) << code;
+  EXPECT_FALSE(Command(2700)) << "PlayDock's end is noted, the code goes on";
+  EXPECT_EQ(EventNames(), (std::vector<std::string>{"Game.OnEpayCheck"}));
 }
 
 }  // namespace

@@ -167,6 +167,7 @@ TEST_F(GamePlayDockTest, TheFlowsEndAsksPlayDockToEndWhenThePageWantedIt)
       if (*message == PDInterCom::MakeTerminate())
         break;
     }
+    peer.StopListening();  // PlayDock ends
     peer.CloseClient();
   });
   ASSERT_TRUE(Command(0));  // the flow ends

@@ -57,6 +57,30 @@ bool WaitFor(const std::function<bool()>& done, int timeoutMs = 10000)
   return done();
 }
 
+// Waits without running the main loop, so that no timer ticks: the tests give the functors their time.
+bool WaitWithoutTicks(const std::function<bool()>& done, int timeoutMs = 10000)
+{
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!done() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return done();
+}
+
+// True once every fake PlayDock started from `folder` has ended (a zombie has: nobody reaped it yet).
+bool AllEnded(const std::string& folder)
+{
+  std::ifstream pids(folder + "fake-playdock.pid");
+  bool any = false;
+  for (pid_t pid; pids >> pid;) {
+    any = true;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string pidText, name, state;
+    if (stat >> pidText >> name >> state && state != "Z")
+      return false;
+  }
+  return any;
+}
+
 TEST(PlayDockInstall, DisplayIconIsCutAtTheIconReference)
 {
   EXPECT_EQ(SysPD::ExecutableOfDisplayIcon("/opt/PlayDock/PlayDock@Corvid.exe,0"), "/opt/PlayDock/PlayDock@Corvid.exe");
@@ -133,7 +157,7 @@ TEST_F(SysPDTest, ARunningPlayDockIsReadyOnlyAfterASecondAndTakesOverLaterStarts
   SetMode(m_root + "PlayDock", "lock PlayDockCorvid-euDbg2");
   Register(m_playDock + ",0");
   ASSERT_TRUE(m_state->OnCommand(3700, " "));
-  ASSERT_TRUE(WaitFor([] { return platform::IsNamedLockHeld("PlayDockCorvid-euDbg2"); }));
+  ASSERT_TRUE(WaitWithoutTicks([] { return platform::IsNamedLockHeld("PlayDockCorvid-euDbg2"); }));
   RunFunctor().Tick(600);
   EXPECT_EQ(Events(), (std::vector<Event>{{"SysPDRun.OnStart"}}));
   RunFunctor().Tick(400);
@@ -152,8 +176,7 @@ TEST_F(SysPDTest, APlayDockThatNeverRunsTimesOutAfterTwentySeconds)
   SetMode(m_root + "PlayDock", "exit");
   Register(m_playDock);
   ASSERT_TRUE(m_state->OnCommand(3700, " "));
-  ASSERT_TRUE(WaitFor([&] { return fs::exists(m_root + "PlayDock/fake-playdock.record"); }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // it ends at once
+  ASSERT_TRUE(WaitWithoutTicks([&] { return AllEnded(m_root + "PlayDock/"); }));
   RunFunctor().Tick(19999);
   EXPECT_EQ(Events().size(), 1u);
   RunFunctor().Tick(1);
@@ -202,8 +225,7 @@ TEST_F(SysPDDownloadTest, TheInstallerComesFromTheServerRunsAndRegistersPlayDock
   SetMode(m_root + "-gup-", "install " + m_playDock);
   m_window.m_calls.clear();
   ASSERT_TRUE(m_state->OnCommand(3702, " "));
-  ASSERT_TRUE(WaitFor([&] { return fs::exists(m_root + "-gup-/fake-playdock.record"); }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the installer registers and ends
+  ASSERT_TRUE(WaitWithoutTicks([&] { return AllEnded(m_root + "-gup-/"); }));
   RunFunctor().Tick(999);
   EXPECT_EQ(Events(), (std::vector<Event>{{"SysPDInstall.OnStart"}}));
   RunFunctor().Tick(1);
@@ -220,7 +242,7 @@ TEST_F(SysPDDownloadTest, AnInstallerThatRegistersNothingTimesOutAfter45Seconds)
   SetMode(m_root + "-gup-", "install-nothing");
   m_window.m_calls.clear();
   ASSERT_TRUE(m_state->OnCommand(3702, " "));
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(WaitWithoutTicks([&] { return AllEnded(m_root + "-gup-/"); }));
   for (int i = 0; i < 44; ++i)
     RunFunctor().Tick(1000);
   RunFunctor().Tick(999);

@@ -1,0 +1,87 @@
+// The stand-ins for named kernel objects: named locks, the game's status object, spawned processes.
+#include "platform/LocalSocket.h"
+#include "platform/SharedStatus.h"
+#include "platform/SpawnedProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <string>
+
+namespace {
+
+std::string UniqueName(const char* what)
+{
+  return std::string("kr-test-") + what + "-" + std::to_string(getpid());
+}
+
+TEST(NamedLock, HeldWhileItsHolderKeepsIt)
+{
+  const std::string name = UniqueName("lock");
+  EXPECT_FALSE(platform::IsNamedLockHeld(name));
+  {
+    std::unique_ptr<platform::NamedLock> lock = platform::NamedLock::Take(name);
+    ASSERT_TRUE(lock);
+    EXPECT_TRUE(platform::IsNamedLockHeld(name));
+    EXPECT_FALSE(platform::NamedLock::Take(name)) << "one holder at a time";
+    for (int i = 0; i < 20; ++i)
+      EXPECT_TRUE(platform::IsNamedLockHeld(name)) << "probes never take it, however many";
+  }
+  EXPECT_FALSE(platform::IsNamedLockHeld(name));
+  EXPECT_TRUE(platform::NamedLock::Take(name));
+}
+
+TEST(SharedStatus, ReadsWhatTheGameWroteAndNothingElse)
+{
+  const std::string name = "/" + UniqueName("status");
+  platform::RemoveSharedStatus(name);
+  EXPECT_EQ(platform::ReadSharedStatus(name).m_kind, platform::SharedStatus::Kind::Missing);
+  ASSERT_TRUE(platform::WriteSharedStatus(name, -7));
+  platform::SharedStatus status = platform::ReadSharedStatus(name);
+  EXPECT_EQ(status.m_kind, platform::SharedStatus::Kind::Read);
+  EXPECT_EQ(status.m_value, -7);
+  EXPECT_TRUE(platform::RemoveSharedStatus(name));
+  EXPECT_EQ(platform::ReadSharedStatus(name).m_kind, platform::SharedStatus::Kind::Missing);
+
+  // An object too small to hold a status cannot be read.
+  const int fd = shm_open(name.c_str(), O_RDWR | O_CREAT, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(ftruncate(fd, 2), 0);
+  close(fd);
+  EXPECT_EQ(platform::ReadSharedStatus(name).m_kind, platform::SharedStatus::Kind::Failed);
+  platform::RemoveSharedStatus(name);
+}
+
+TEST(SpawnedProcess, TellsHowItsProgramEnded)
+{
+  struct Case {
+    std::vector<std::string> args;
+    platform::ProcessExit::Kind kind;
+    int value;
+  };
+  const Case cases[] = {
+      {{"-c", "exit 3"}, platform::ProcessExit::Kind::Exited, 3},
+      {{"-c", "kill -SEGV $$"}, platform::ProcessExit::Kind::Signalled, SIGSEGV},
+      {{"-c", "test \"$ONLY\" = given -a -z \"$HOME\""}, platform::ProcessExit::Kind::Exited, 0},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    std::shared_ptr<platform::SpawnedProcess> process =
+        platform::SpawnedProcess::Start({"/bin/sh", c.args, {"ONLY=given"}, "/"}, &error);
+    ASSERT_TRUE(process) << error;
+    platform::ProcessExit exit;
+    for (int i = 0; i < 500 && (exit = process->Poll()).m_kind == platform::ProcessExit::Kind::Running; ++i)
+      usleep(10000);
+    EXPECT_EQ(exit.m_kind, c.kind) << c.args.back();
+    EXPECT_EQ(exit.m_value, c.value) << c.args.back();
+  }
+  std::string error;
+  EXPECT_FALSE(platform::SpawnedProcess::Start({"/no/such/program", {}, {}, ""}, &error));
+  EXPECT_FALSE(error.empty());
+}
+
+}  // namespace
