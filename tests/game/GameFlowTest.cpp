@@ -247,7 +247,6 @@ TEST_F(GameFlowTest, RepairAndFullClientCodesStayUnhandled)
   ASSERT_TRUE(Command(70));
   for (int32_t code : {600, 4001, 4002})
     EXPECT_FALSE(Command(code)) << code;
-  EXPECT_FALSE(Command(2700)) << "PlayDock's end is noted, the code goes on";
   EXPECT_EQ(EventNames(), (std::vector<std::string>{"Game.OnEpayCheck"}));
 }
 

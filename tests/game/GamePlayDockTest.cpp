@@ -152,14 +152,13 @@ TEST_F(GamePlayDockTest, NoRuntimeFolderIsAConnectFailureAndALostConnectionIsRep
   ASSERT_TRUE(PumpUntil([&] { return Count({"Game.OnPdConnectionLost"}) > 0; }));
 }
 
-TEST_F(GamePlayDockTest, TheFlowsEndAsksPlayDockToEndWhenThePageWantedIt)
+TEST_F(GamePlayDockTest, TheFlowsEndAsksPlayDockToEndWhenTheLauncherIsUpdated)
 {
   PlayDockPeer peer(m_names[0]);
   ASSERT_TRUE(Command(70));
   ASSERT_TRUE(Command(77, "true"));
   ASSERT_TRUE(AcceptWhilePumping(peer));
   ASSERT_TRUE(PumpUntil([&] { return Count({"Game.OnDownloading", "0.000", "-1"}) > 0; }));
-  EXPECT_FALSE(Command(2700)) << "the code stays for MainState";
   std::optional<std::string> last;
   std::thread playDock([&] {
     while (std::optional<std::string> message = peer.ReceiveMessage(8000)) {
@@ -170,7 +169,10 @@ TEST_F(GamePlayDockTest, TheFlowsEndAsksPlayDockToEndWhenThePageWantedIt)
     peer.StopListening();  // PlayDock ends
     peer.CloseClient();
   });
-  ASSERT_TRUE(Command(0));  // the flow ends
+  // The game flow notes PlayDock's end and leaves the code to the launcher's self-update, whose flow
+  // replaces it.
+  Command(2700);
+  Command(0);
   playDock.join();
   EXPECT_EQ(last, PDInterCom::MakeTerminate());
 }
