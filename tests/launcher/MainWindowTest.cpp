@@ -55,11 +55,8 @@ protected:
 
   std::string Page(const std::string& script) { return UiTest::Evaluate(View(), script); }
 
-  // The lines of the page's activity area, as a JSON array.
-  std::string Activity()
-  {
-    return Page("Array.from(document.querySelectorAll('#activity li')).map(function (e) { return e.textContent; })");
-  }
+  // The events the page received, oldest first, as a JSON array of "name | arg | ..." lines.
+  std::string Activity() { return Page("Page.Journal()"); }
 
   std::string LoginField() { return Page("document.getElementById('login').value"); }
 
@@ -123,7 +120,7 @@ TEST_F(MainWindowTest, HostileArgumentsArriveIntactAndAreNotRunAsScript)
   };
   for (const std::string& text : hostile) {
     m_viewer->GetScript().PostEvent("Launcher.SetLogin", {text});
-    std::string got = Page("encodeURIComponent(document.querySelector('#activity li:last-child').textContent)");
+    std::string got = Page("encodeURIComponent(Page.Journal().pop())");
     EXPECT_EQ(got, "\"" + EncodeUriComponent("Launcher.SetLogin | " + text) + "\"") << text;
   }
   EXPECT_EQ(Page("typeof window.krInjected"), R"("undefined")");

@@ -25,7 +25,14 @@ var Page = (function () {
     return { scope: scope, key: parts[parts.length - 1] };
   }
 
+  // The last events, oldest first, as "name | arg | ...": what support staff and tests read back.
+  var journal = [];
+  var journalLimit = 50;
+
   function Notify(name, args) {
+    journal.push([name].concat(args).join(" | "));
+    if (journal.length > journalLimit)
+      journal.shift();
     for (var i = 0; i < listeners.length; ++i)
       listeners[i](name, args);
   }
@@ -43,6 +50,14 @@ var Page = (function () {
     // Calls `listener(name, args)` for every event the launcher sends, handled or not.
     Listen: function (listener) {
       listeners.push(listener);
+    },
+    Journal: function () {
+      return journal.slice();
+    },
+    // Whether the page has a handler for the event `name`.
+    Handles: function (name) {
+      var slot = Resolve(name, false);
+      return !!slot && typeof slot.scope[slot.key] === "function";
     },
     Dispatch: function (name, args) {
       var slot = Resolve(name, false);
@@ -62,10 +77,25 @@ function MessageProc(message) {
 
 var App = App || {};
 
+// The last commands sent, oldest first, as "code" or "code@parameter" (passwords left out).
+App.sent = [];
+
+App.Sent = function () {
+  return App.sent.slice();
+};
+
 App.Send = function (code, param) {
   var address = "app:" + code;
   if (param !== undefined && param !== null)
     address += "@" + encodeURIComponent(String(param));
+  App.sent.push(code === App.Commands.GAME_RUN_COMMAND ? String(code) : address.substring(4));
+  if (App.sent.length > 50)
+    App.sent.shift();
+  App.Navigate(address);
+};
+
+// Navigates one new hidden frame to the command's address.
+App.NavigateFrame = function (address) {
   var frame = document.createElement("iframe");
   frame.style.display = "none";
   frame.src = address;
@@ -73,8 +103,12 @@ App.Send = function (code, param) {
   setTimeout(function () { frame.parentNode && frame.parentNode.removeChild(frame); }, 2000);
 };
 
+// How commands leave the page; tests of the page alone keep them inside it.
+App.Navigate = App.NavigateFrame;
+
 App.Commands = {
   APP_BREAK_COMMAND: 0,
+  REPAIR_GAME_VERSION_COMMAND: 6,
   LOCALE_LOAD_COMMAND: 10,
   LOCALE_SET_DATA_COMMAND: 11,
   LAUNCHER_RESERVE_DOWNLOAD_CHANNEL_COMMAND: 12,

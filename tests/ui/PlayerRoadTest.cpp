@@ -1,0 +1,232 @@
+// The whole road as a player meets it: the launcher's window with the real page and the real flows, against
+// nginx on 127.0.0.1 serving the patch server's documents, the patches' torrents and, as their web seed, the
+// patches. The test only reads what the page shows and clicks the page's own buttons.
+
+#include "PageDriver.h"
+#include "tests/launcher/UiEnvironment.h"
+
+#include "config/ConfigKeys.h"
+#include "config/GlobalVar.h"
+#include "documents/PatchServerDocuments.h"
+#include "launcher/app/AppParams.h"
+#include "tests/io/TempFolder.h"
+#include "tests/support/GameTree.h"
+#include "tests/support/NginxServer.h"
+#include "torrent/TorrentMaker.h"
+#include "xml/XmlDocument.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace {
+namespace fs = std::filesystem;
+
+constexpr unsigned kFlowMs = 60000;
+
+class PlayerRoadTest : public testing::Test {
+protected:
+  PlayerRoadTest()
+  {
+    Config::LinkKeyTable();
+    Config::UserSettings().Load(m_tree / "Personal/Global.cfg");
+    GlobalVar("localization").Set(std::string());
+    GlobalVar("torrentLocalOnly").Set(true);
+    m_params->m_gameRoot = m_tree.Root();
+    m_params->m_gameVersionFile = GameTree::kVersionFile;
+    m_params->m_patchesDir = m_tree / "Patches/";
+    m_params->m_launcherCfgPath = m_tree / "Profiles/Launcher.cfg";
+    m_params->m_fullVersionConfirmed.Set(false);
+  }
+  ~PlayerRoadTest() override { GlobalVar("torrentLocalOnly").Set(false); }
+
+  void SetUp() override
+  {
+    ASSERT_TRUE(m_nginx->IsReady());
+    PatchesTree history;
+    history.m_oldVersionNumber = "1.0.0";
+    history.m_versions = {{"1.0.1", false, {Patch("1.0.2")}}, {"1.0.2", false, {Patch("1.0.3")}}, {"1.0.3", false, {}}};
+    WriteBytes(m_server / "patch/PatchesHistory.xdb", Xml::WriteDocument(history));
+    WriteBytes(m_server / "patch/CurrentVersion.xdb", Xml::WriteDocument(CurrentVersion{"1.0.3", "", ""}));
+    ServeOn(*m_nginx);
+    m_params->m_hostIP = "127.0.0.1";
+    m_params->m_hostPath = "/patch/";
+    m_params->m_hostTimeout = 30000;
+    m_tree.Write("data/game.pak", PatternBytes(20000, 0));
+    m_tree.Write("bin/readme.txt", "Kestrel Realms");
+    std::filesystem::create_directories(m_params->m_patchesDir);
+  }
+
+  void ServeOn(const TestSupport::NginxServer& nginx) { m_params->m_hostPort = nginx.Port(); }
+
+  static PatchesTree::UpdateItem Patch(const std::string& to)
+  {
+    PatchesTree::UpdateItem patch;
+    patch.m_patchedTo = to;
+    patch.m_weight = 1;
+    patch.m_dudeVuvodudID = 1;
+    patch.m_torrentFile = "torrents/" + to + ".torrent";
+    return patch;
+  }
+
+  // The patch to `version`: its files under seed/<version>/ and its torrent, with the seed folder as its web seed.
+  void PublishPatch(const std::string& version, unsigned seed, size_t dataSize)
+  {
+    const fs::path content = m_server / ("seed/" + version);
+    WriteBytes(content / "DudeVuvodud.exe", "tool " + version);
+    WriteBytes(content / "game.version", "version " + version);
+    WriteBytes(content / "data.patch", PatternBytes(dataSize, seed));
+    torrent::TorrentMakeOptions options;
+    options.v1Only = true;
+    options.webSeeds = {m_nginx->Url() + "seed/"};
+    torrent::MadeTorrent made = torrent::MakeTorrent(content, options);
+    ASSERT_FALSE(made.data.empty()) << made.error;
+    WriteBytes(m_server / ("patch/torrents/" + version + ".torrent"), std::string(made.data.begin(), made.data.end()));
+  }
+
+  void Install(const std::string& version) { m_tree.WriteVersion(m_tree.Describe(), version); }
+
+  std::string Rus(const std::string& key) { return m_page.LanguageText("RUS", key); }
+  std::string Eng(const std::string& key) { return m_page.LanguageText("ENG", key); }
+
+  // The page reached the game step: with the game flow it offers Play, without it it asked for the game.
+  void ExpectPlayOffered()
+  {
+#if __has_include("launcher/game/GameState.h")
+    ASSERT_TRUE(m_page.WaitForEvent("Game.OnReady", kFlowMs)) << m_page.Trace();
+    EXPECT_TRUE(m_page.IsShown("primaryButton"));
+    EXPECT_EQ(m_page.Evaluate("document.getElementById('primaryButton').disabled"), "false");
+#else
+    ASSERT_TRUE(m_page.WaitForEvent("FastCheck.OnSuccess", kFlowMs)) << m_page.Trace();
+    ASSERT_TRUE(UiTest::RunUntil([&] { return m_page.HasSent("70"); })) << m_page.Trace();
+#endif
+  }
+
+  GameTree m_tree;
+  TempFolder m_server;
+  std::optional<TestSupport::NginxServer> m_nginx{std::in_place, m_server.Path()};
+  Strong<AppParams> m_params = MakeStrong<AppParams>();
+  UiTest::PageDriver m_page{m_params};
+};
+
+TEST_F(PlayerRoadTest, ACurrentInstallationIsCheckedAndPlayIsOffered)
+{
+  Install("1.0.3");
+  ASSERT_TRUE(m_page.Open());
+  ASSERT_TRUE(m_page.WaitForEvent("Patching.OnResponse", kFlowMs)) << m_page.Trace();
+  EXPECT_EQ(m_page.Text("versionText"), "Версия 1.0.3");
+  ExpectPlayOffered();
+  m_page.Snapshot("road-ready");
+  for (const char* step : {"LauncherUpdate.OnNoNeedUpdate", "InitialCheck.OnReadyToUpdate",
+                           "CheckAttributes.OnSuccessChecking", "Patching.OnRequest | 1.0.3", "FastCheck.OnSuccess"})
+    EXPECT_TRUE(m_page.WaitForEvent(step, 0)) << step;
+  EXPECT_FALSE(m_page.IsShown("card"));
+}
+
+TEST_F(PlayerRoadTest, AnInstallationTwoVersionsBehindIsOfferedTheUpdateAndDownloadsIt)
+{
+  for (unsigned i = 0; i < 2; ++i)
+    ASSERT_NO_FATAL_FAILURE(PublishPatch(i == 0 ? "1.0.2" : "1.0.3", i, 600000));
+  Install("1.0.1");
+  ASSERT_TRUE(m_page.Open());
+  ASSERT_TRUE(m_page.WaitForText("cardTitle", Rus("offerTitle"), kFlowMs)) << m_page.Trace();
+  EXPECT_EQ(m_page.Text("cardText"), "Установлена версия 1.0.1. Обновлений: 2, после них версия игры станет 1.0.3.");
+  m_page.Snapshot("road-offer");
+
+  // Leaving bandwidth to other programs keeps the download slow enough to be watched.
+  ASSERT_TRUE(m_page.Click("settingsButton"));
+  m_page.Evaluate("document.getElementById('prefReserve').checked = true");
+  ASSERT_TRUE(m_page.Click("settingsApply"));
+  EXPECT_TRUE(m_page.HasSent("12@true")) << m_page.Trace();
+
+  ASSERT_TRUE(m_page.Click("primaryButton"));
+  ASSERT_TRUE(m_page.WaitForEvent("Downloader.OnProgress", kFlowMs)) << m_page.Trace();
+  EXPECT_EQ(m_page.Text("statusTitle"), Rus("downloadPatches"));
+  EXPECT_NE(m_page.Text("statBytes").find(" из "), std::string::npos) << m_page.Text("statBytes");
+  EXPECT_NE(m_page.Text("progressPercent").find('%'), std::string::npos);
+  m_page.Snapshot("road-download");
+
+  ASSERT_TRUE(m_page.WaitForEvent("Patching.OnDownloadComplete", 120000)) << m_page.Trace();
+  EXPECT_TRUE(m_page.HasSent("3000")) << m_page.Trace();
+  EXPECT_TRUE(fs::exists(m_tree / "Patches/1.0.3/data.patch"));
+}
+
+TEST_F(PlayerRoadTest, AServerThatIsDownIsExplainedAndRetryGoesOn)
+{
+  Install("1.0.3");
+  m_nginx.reset();
+  ASSERT_TRUE(m_page.Open());
+  ASSERT_TRUE(m_page.WaitForText("cardTitle", Rus("serverErrorTitle"), kFlowMs)) << m_page.Trace();
+  EXPECT_EQ(m_page.Text("primaryButton"), Rus("retry"));
+  m_page.Snapshot("road-server-down");
+
+  m_nginx.emplace(m_server.Path());
+  ASSERT_TRUE(m_nginx->IsReady());
+  ServeOn(*m_nginx);
+  ASSERT_TRUE(m_page.Click("primaryButton"));
+  ASSERT_TRUE(m_page.WaitForEvent("Patching.OnResponse", kFlowMs)) << m_page.Trace();
+  ExpectPlayOffered();
+}
+
+// The patch folder on a 6 MiB tmpfs (mounting needs root; the test is skipped without it).
+TEST_F(PlayerRoadTest, AFullDiskDuringTheDownloadIsExplained)
+{
+  for (unsigned i = 0; i < 2; ++i)
+    ASSERT_NO_FATAL_FAILURE(PublishPatch(i == 0 ? "1.0.2" : "1.0.3", i, 7500000));
+  Install("1.0.1");
+  const std::string patches = m_tree / "Patches";
+  if (std::system(("mount -t tmpfs -o size=6m tmpfs " + patches + " 2>/dev/null").c_str()) != 0)
+    GTEST_SKIP() << "cannot mount a small file system here";
+  struct Unmount {
+    std::string at;
+    ~Unmount() { std::system(("umount -l " + at).c_str()); }
+  } unmount{patches};
+
+  ASSERT_TRUE(m_page.Open());
+  ASSERT_TRUE(m_page.WaitForText("cardTitle", Rus("offerTitle"), kFlowMs)) << m_page.Trace();
+  ASSERT_TRUE(m_page.Click("primaryButton"));
+  ASSERT_TRUE(m_page.WaitForText("cardTitle", Rus("diskSpaceTitle"), 120000)) << m_page.Trace();
+  EXPECT_EQ(m_page.Text("cardText"), Rus("diskSpaceText"));
+  EXPECT_EQ(m_page.Text("primaryButton"), Rus("retry"));
+  m_page.Snapshot("road-disk-full");
+}
+
+TEST_F(PlayerRoadTest, EnglishChosenShowsEveryTextInEnglishAndIsKept)
+{
+  Install("1.0.3");
+  ASSERT_TRUE(m_page.Open());
+  ASSERT_TRUE(m_page.WaitForEvent("Locale.OnLoad", kFlowMs)) << m_page.Trace();
+  ASSERT_TRUE(m_page.Click("languageENG"));
+  ASSERT_TRUE(m_page.WaitForEvent("Locale.OnLoad | ENG", kFlowMs)) << m_page.Trace();
+  ExpectPlayOffered();
+  EXPECT_EQ(GlobalVar("localization").GetString(), "ENG");
+
+  auto cyrillic = [](const std::string& text) {
+    return text.find("\xd0") != std::string::npos || text.find("\xd1") != std::string::npos;
+  };
+  std::vector<std::string> texts = m_page.VisibleTexts();
+  ASSERT_FALSE(texts.empty());
+  for (const std::string& text : texts)
+    EXPECT_FALSE(cyrillic(text)) << text;
+  EXPECT_EQ(m_page.Text("versionText"), "Version 1.0.3");
+  m_page.Snapshot("road-english");
+}
+
+TEST_F(PlayerRoadTest, ADamagedInstallationIsFoundByTheFullCheck)
+{
+  m_tree.Write("data/more.pak", PatternBytes(5000, 3));
+  Install("1.0.3");
+  m_tree.ChangeByte("data/more.pak", 100);
+  ASSERT_TRUE(m_page.Open());
+  ASSERT_TRUE(m_page.WaitForText("cardTitle", Rus("fastCheckFailTitle"), kFlowMs)) << m_page.Trace();
+  ASSERT_TRUE(m_page.Click("primaryButton"));
+  ASSERT_TRUE(m_page.WaitForText("cardTitle", Rus("damagedTitle"), kFlowMs)) << m_page.Trace();
+  EXPECT_NE(m_page.Text("cardList").find("more.pak"), std::string::npos) << m_page.Text("cardList");
+  EXPECT_EQ(m_page.Text("primaryButton"), Rus("repairAction"));
+  m_page.Snapshot("road-damaged");
+}
+
+}  // namespace
