@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The demo: shows, step by step, what the launcher's pieces do, on files it makes itself.
+# The demo: the launcher's main job on files it makes itself: three versions of a small game published on a
+# patch server of its own (nginx on 127.0.0.1), version 1.0.1 installed, and the launcher updating it.
 #   tools/demo/run.sh BUILD_DIR      (./kr demo calls it with "build")
 # Everything it makes goes into demo-out/ at the top of the tree (ignored by git), remade on every run.
 # Each part of the demo is one demo_* function that main calls in order.
@@ -38,59 +39,245 @@ demo_signatures() {
   say "rejected as expected (exit 1)"
 }
 
-# Shows the launcher's window once the page confirmed it is ready, then closes it (Alt+F4). Runs inside the
-# display given by DISPLAY. $1: the launcher; $2: where the screenshot goes.
-show_launcher_window() {
-  local launcher="$1" shot="$2"
-  (cd "$(dirname "$launcher")" && exec ./Launcher.exe) >launcher.out 2>launcher.err &
-  local pid=$!
+# The demo game's versions: a few hundred files over a few MB, "KRgame.exe" in bin/, the version in
+# data/version.txt. Each version changes some files, adds some and drops one. $1: version, $2: its number (1..3).
+make_game_version() {
+  local version="$1" number="$2" tree="$OUT/versions/$1"
+  mkdir -p "$tree/bin" "$tree/data/textures" "$tree/data/sounds" "$tree/data/maps"
+  cp "$BUILD/bin/KRgame.exe" "$tree/bin/"
+  printf '%s\n' "$version" >"$tree/data/version.txt"
+  # Deterministic bytes: files whose index is a multiple of 9 change in every version, the others stay.
+  python3 - "$tree" "$version" "$number" <<'PY'
+import hashlib, os, sys
+tree, version, number = sys.argv[1], sys.argv[2], int(sys.argv[3])
+def fill(path, size, seed):
+    out, block = bytearray(), 0
+    while len(out) < size:
+        out += hashlib.sha256(("%s/%d" % (seed, block)).encode()).digest()
+        block += 1
+    with open(path, "wb") as f:
+        f.write(out[:size])
+for i in range(1, 241):
+    fill(os.path.join(tree, "data/textures/t%03d.dds" % i), 4096 + (i * 97) % 12288,
+         "texture-%d-%d" % (i, number if i % 9 == 0 else 0))
+for i in range(1, 41):
+    fill(os.path.join(tree, "data/sounds/s%02d.ogg" % i), 24000, "sound-%d" % i)
+for i in range(1, 11 + number * 5):
+    with open(os.path.join(tree, "data/maps/m%02d.map" % i), "w") as f:
+        f.write("map %d of version %s\n" % (i, version))
+PY
+  [ "$number" -eq 1 ] && printf 'dropped in 1.0.2\n' >"$tree/data/maps/old.map"
+  return 0
+}
+
+demo_versions() {
+  step "The demo game: three versions (1.0.1, 1.0.2, 1.0.3) of a small game"
+  local number=1 version
+  for version in 1.0.1 1.0.2 1.0.3; do
+    make_game_version "$version" "$number"
+    number=$((number + 1))
+  done
+  say "$(find "$OUT/versions/1.0.1" -type f | wc -l) files, $(du -sh "$OUT/versions/1.0.1" | cut -f1) per version, in $OUT/versions"
+}
+
+# Publishes the versions with krtool release into server/ (the patch server's folder and the web seed).
+# Answers 1 when this krtool has no release command.
+demo_release() {
+  step "The release: patches, torrents, signed version files and the patch server's documents"
+  if ! "$KRTOOL" 2>&1 | grep -q '^  release'; then
+    say "this krtool has no release command yet: the demo cannot publish the patches"
+    return 1
+  fi
+  krtool release "$OUT/versions" "$OUT/server" --key "$ROOT/tests/keys/dev.key.der" --webseed "$SERVER_URL/" ||
+    fail "krtool release failed"
+}
+
+# nginx serving server/ on 127.0.0.1 at a free port (SERVER_PORT, SERVER_URL).
+demo_serve() {
+  SERVER_PORT="$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
+  SERVER_URL="http://127.0.0.1:$SERVER_PORT"
+  mkdir -p "$OUT/server" "$OUT/nginx"
+  cat >"$OUT/nginx/nginx.conf" <<CONF
+daemon off;
+worker_processes 1;
+pid $OUT/nginx/nginx.pid;
+error_log $OUT/nginx/error.log;
+events { worker_connections 64; }
+http {
+  access_log $OUT/nginx/access.log;
+  client_body_temp_path $OUT/nginx/body;
+  proxy_temp_path $OUT/nginx/proxy;
+  fastcgi_temp_path $OUT/nginx/fastcgi;
+  uwsgi_temp_path $OUT/nginx/uwsgi;
+  scgi_temp_path $OUT/nginx/scgi;
+  types { application/octet-stream torrent; }
+  default_type application/octet-stream;
+  server { listen 127.0.0.1:$SERVER_PORT; root $OUT/server; }
+}
+CONF
+  nginx -c "$OUT/nginx/nginx.conf" -p "$OUT/nginx" 2>"$OUT/nginx/start.err" &
+  NGINX_PID=$!
+  local i
+  for i in $(seq 1 50); do
+    (exec 3<>"/dev/tcp/127.0.0.1/$SERVER_PORT") 2>/dev/null && break
+    sleep 0.1
+  done
+  say "patch server and web seed: $SERVER_URL (nginx, pid $NGINX_PID)"
+}
+
+# The installed game: version 1.0.1 with the launcher in bin/, its settings naming the demo server, and the
+# version file signed with the development key.
+demo_install() {
+  step "The installation: version 1.0.1 in $OUT/game"
+  GAME="$OUT/game"
+  cp -a "$OUT/versions/1.0.1" "$GAME"
+  mkdir -p "$GAME/Profiles" "$GAME/Personal" "$GAME/Patches"
+  cp "$BUILD/bin/Launcher.exe" "$GAME/bin/"
+  if [ -f "$OUT/server/install/1.0.1/Profiles/game.version" ]; then
+    cp "$OUT/server/install/1.0.1/Profiles/game.version" "$GAME/Profiles/"
+  else
+    krtool version make "$GAME" 1.0.1 "$ROOT/tests/keys/dev.key.der" "$GAME/Profiles/game.version" >/dev/null
+  fi
+  printf 'hostIP = 127.0.0.1\r\nhostPath = /patch/\r\nhostPort = %s\r\ntorrentLocalOnly = true\r\n' "$SERVER_PORT" \
+    >"$GAME/Profiles/Launcher.cfg"
+  say "installed version: $(installed_version)"
+}
+
+installed_version() {
+  "$KRTOOL" version show "$GAME/Profiles/game.version" 2>/dev/null | sed -n 's/^version[: ]*//p' | head -1
+}
+
+# Runs the launcher in the game folder; its output goes to demo-out/launcher.*.
+start_launcher() {
+  (cd "$GAME/bin" && exec ./Launcher.exe) >>"$OUT/launcher.out" 2>>"$OUT/launcher.err" &
+  LAUNCHER_PID=$!
+}
+
+# The launcher's window id once it shows, or nothing after $1 seconds.
+launcher_window() {
+  timeout "${1:-30}" xdotool search --sync --onlyvisible --name '^Kestrel Realms' 2>/dev/null | head -1
+}
+
+shot() {
+  import -window root "$OUT/$1.png"
+  say "screenshot: demo-out/$1.png"
+}
+
+# Clicks the page's primary button (the big button at the bottom right of the window).
+press_primary() {
+  local window="$1"
+  xdotool mousemove --window "$window" 595 522 click 1
+}
+
+# Waits until the window's title or the launcher's log shows $2 (a grep pattern), $3 seconds at most.
+wait_for_log() {
+  local pattern="$1" seconds="$2" i
+  for i in $(seq 1 $((seconds * 5))); do
+    grep -q "$pattern" "$OUT/launcher.err" "$OUT/launcher.out" 2>/dev/null && return 0
+    sleep 0.2
+  done
+  return 1
+}
+
+# Without a display: the launcher under Xvfb, driven through its page as a player would, a screenshot per step.
+drive_launcher() {
   local window
-  window="$(timeout 30 xdotool search --sync --onlyvisible --name '^Kestrel Realms$' | head -1)" ||
-    fail "the launcher's window did not appear (see demo-out/launcher.err)"
-  sleep 3
-  import -window root "$shot"
-  xdotool windowfocus --sync "$window" key alt+F4
-  local status=0
-  wait "$pid" || status=$?
-  say "the launcher closed with exit code $status"
+  start_launcher
+  window="$(launcher_window 30)" || true
+  [ -n "$window" ] || fail "the launcher's window did not appear (see demo-out/launcher.err)"
+  sleep 6
+  shot 1-checks
+  sleep 6
+  shot 2-offer
+  if [ "$RELEASED" != yes ]; then
+    say "no release was published, so the launcher has no update to offer: the demo stops here"
+    xdotool windowfocus --sync "$window" key alt+F4 || true
+    wait "$LAUNCHER_PID" 2>/dev/null || true
+    return 0
+  fi
+  press_primary "$window"
+  sleep 4
+  shot 3-download
+  sleep 6
+  shot 4-applying
+  local i
+  for i in $(seq 1 120); do
+    kill -0 "$LAUNCHER_PID" 2>/dev/null || break
+    sleep 0.5
+  done
+  if kill -0 "$LAUNCHER_PID" 2>/dev/null; then
+    say "the launcher did not hand over to the patch tool (applying is not built yet): the demo stops here"
+    kill "$LAUNCHER_PID" 2>/dev/null || true
+    wait "$LAUNCHER_PID" 2>/dev/null || true
+    return 0
+  fi
+  window="$(launcher_window 120)" || true
+  if [ -z "$window" ]; then
+    say "no launcher came back after the patch tool: the demo stops here"
+    return 0
+  fi
+  sleep 8
+  shot 5-restarted
+  press_primary "$window"
+  sleep 6
+  shot 6-game
 }
 
 demo_launcher() {
-  local game="$OUT/game"
-  step "The launcher: a game folder with bin/Launcher.exe, Profiles/ and Personal/, and its window"
-  mkdir -p "$game/bin" "$game/Profiles" "$game/Personal"
-  cp "$BUILD/bin/Launcher.exe" "$game/bin/"
-  say "game folder: $game"
+  step "The launcher on the installation"
   # Its own XDG folders keep the demo's window position and web caches out of the user's home.
   export XDG_CONFIG_HOME="$OUT/xdg/config" XDG_CACHE_HOME="$OUT/xdg/cache" XDG_DATA_HOME="$OUT/xdg/data"
   if [ -n "${DISPLAY:-}" ]; then
-    say "showing the window on $DISPLAY; close it to go on"
-    (cd "$game/bin" && ./Launcher.exe) || say "the launcher ended with exit code $?"
-  else
-    say "no display: running it under Xvfb"
-    local display_fifo="$OUT/xvfb.display"
-    mkfifo "$display_fifo"
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$display_fifo" 2>"$OUT/xvfb.err" &
-    local xvfb=$!
-    local number
-    read -r number <"$display_fifo"
-    rm -f "$display_fifo"
-    DISPLAY=":$number" show_launcher_window "$game/bin/Launcher.exe" "$OUT/launcher.png"
-    kill "$xvfb"
-    wait "$xvfb" 2>/dev/null || true
-    [ -f "$OUT/launcher.png" ] || fail "no screenshot was made"
-    say "screenshot of the window: $OUT/launcher.png"
+    say "showing the window on $DISPLAY: update, play, close it to go on"
+    (cd "$GAME/bin" && ./Launcher.exe) || say "the launcher ended with exit code $?"
+    return 0
   fi
+  say "no display: running it under Xvfb and driving its page"
+  local display_fifo="$OUT/xvfb.display"
+  mkfifo "$display_fifo"
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$display_fifo" 2>"$OUT/xvfb.err" &
+  XVFB_PID=$!
+  local number
+  read -r number <"$display_fifo"
+  rm -f "$display_fifo"
+  DISPLAY=":$number" drive_launcher
+}
+
+stop_all() {
+  local pid
+  for pid in ${LAUNCHER_PID:-} ${NGINX_PID:-} ${XVFB_PID:-}; do
+    kill "$pid" 2>/dev/null || true
+  done
+  # The game the launcher started: the process whose executable is the demo's KRgame.exe.
+  local proc
+  for proc in /proc/[0-9]*; do
+    [ "$(readlink "$proc/exe" 2>/dev/null)" = "${GAME:-/nonexistent}/bin/KRgame.exe" ] && kill "${proc#/proc/}" 2>/dev/null
+  done
+  wait 2>/dev/null || true
 }
 
 main() {
   [ -x "$KRTOOL" ] || fail "no krtool in $BUILD: build first (./kr build)"
+  [ -x "$BUILD/bin/KRgame.exe" ] || fail "no KRgame.exe in $BUILD/bin: build first (./kr build)"
   rm -rf "$OUT"
   mkdir -p "$OUT"
   cd "$OUT"
+  trap stop_all EXIT
+  local started=$SECONDS
   demo_signatures
+  demo_versions
+  demo_serve
+  RELEASED=no
+  demo_release && RELEASED=yes
+  demo_install
+  local before
+  before="$(installed_version)"
   demo_launcher
-  step "Done: the demo's files are in $OUT"
+  step "Done"
+  say "version before: $before; after: $(installed_version)"
+  say "bytes from the web seed: $(awk '$9 == 200 || $9 == 206 { n += $10 } END { print n + 0 }' "$OUT/nginx/access.log" 2>/dev/null)"
+  say "time: $((SECONDS - started)) s"
+  say "screenshots: $(ls "$OUT"/*.png 2>/dev/null | tr '\n' ' ')"
 }
 
 main

@@ -37,6 +37,7 @@ LauncherTexts.ENG = {
   offerOldText: "Your installation is too old for a small update: the game files will be downloaded again up to version {0}.",
   offerRoute: "Updates: {0}",
   offerAction: "Update",
+  offerHint: "Press {0} to start the download.",
   offerActionOld: "Reinstall",
   offerConfirmPartialTitle: "Some game files differ",
   offerConfirmPartialText: "The installation is not complete. The update will download the missing data too.",

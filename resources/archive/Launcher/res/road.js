@@ -52,7 +52,8 @@ var Road = {
       from = version;
     });
     Road.offer = { isOld: isOld, versions: versions };
-    Screen.Status("offerTitle", null);
+    var action = isOld ? "offerActionOld" : "offerAction";
+    Screen.Status("offerTitle", null, function () { return Screen.Text("offerHint", [Screen.Text(action)]); });
     Screen.Progress(null);
     Screen.Card({
       kind: "info",
@@ -61,7 +62,7 @@ var Road = {
       textArgs: isOld ? [target] : [Road.installedVersion || "?", versions.length, target],
       list: steps
     });
-    Screen.Primary(isOld ? "offerActionOld" : "offerAction", Road.Confirm);
+    Screen.Primary(action, Road.Confirm);
   },
 
   Confirm: function () {
