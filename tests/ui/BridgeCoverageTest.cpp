@@ -100,10 +100,8 @@ TEST_F(BridgeCoverageTest, EveryCommandThePageSendsIsACodeTheLauncherRoutes)
 
   // Codes of flows the launcher does not have yet: the page already drives them, the route comes with the flow.
   const std::set<std::string> flowsNotBuilt = {
-      "REPAIR_GAME_VERSION_COMMAND", "RIP_REQUEST_COMMAND", "RIP_DOWNLOAD_COMMAND", "RIP_APPLY_COMMAND",
-      "REPAIR_ELOCK_RETRY_COMMAND", "REPAIR_ELOCK_ABORT_COMMAND", "PATCHES_APPLY_COMMAND", "PATCHES_APPLY_MANUALLY_COMMAND",
-      "PATCHES_REQUEST_FUTURE_COMMAND", "GAME_SET_READY_COMMAND", "GAME_RUN_COMMAND", "GAME_START_EPAY_AUTOUPDATE",
-      "RUN_SYS_PD_COMMAND", "DOWNLOAD_SYS_PD_COMMAND", "INSTALL_SYS_PD_COMMAND"};
+      "REPAIR_GAME_VERSION_COMMAND", "RIP_REQUEST_COMMAND", "RIP_APPLY_COMMAND", "REPAIR_ELOCK_RETRY_COMMAND",
+      "REPAIR_ELOCK_ABORT_COMMAND", "PATCHES_APPLY_COMMAND", "PATCHES_APPLY_MANUALLY_COMMAND"};
   for (const std::string& name : pageNames) {
     SCOPED_TRACE(name);
     ASSERT_TRUE(byPageName.count(name)) << "not in the command code table";

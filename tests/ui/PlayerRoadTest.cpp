@@ -92,17 +92,13 @@ protected:
   std::string Rus(const std::string& key) { return m_page.LanguageText("RUS", key); }
   std::string Eng(const std::string& key) { return m_page.LanguageText("ENG", key); }
 
-  // The page reached the game step: with the game flow it offers Play, without it it asked for the game.
+  // The page reached the game step: Play can be pressed.
   void ExpectPlayOffered()
   {
-#if __has_include("launcher/game/GameState.h")
     ASSERT_TRUE(m_page.WaitForEvent("Game.OnReady", kFlowMs)) << m_page.Trace();
-    EXPECT_TRUE(m_page.IsShown("primaryButton"));
+    std::string button = m_page.Text("primaryButton");
+    EXPECT_TRUE(button == Rus("play") || button == Eng("play")) << button;
     EXPECT_EQ(m_page.Evaluate("document.getElementById('primaryButton').disabled"), "false");
-#else
-    ASSERT_TRUE(m_page.WaitForEvent("FastCheck.OnSuccess", kFlowMs)) << m_page.Trace();
-    ASSERT_TRUE(UiTest::RunUntil([&] { return m_page.HasSent("70"); })) << m_page.Trace();
-#endif
   }
 
   GameTree m_tree;

@@ -144,7 +144,7 @@ demo_install() {
 }
 
 installed_version() {
-  "$KRTOOL" version show "$GAME/Profiles/game.version" 2>/dev/null | sed -n 's/^version[: ]*//p' | head -1
+  "$KRTOOL" version show "$GAME/Profiles/game.version" 2>/dev/null | sed -n 's/^  "version": "\(.*\)",$/\1/p' | head -1
 }
 
 # Runs the launcher in the game folder; its output goes to demo-out/launcher.*.
@@ -184,7 +184,11 @@ drive_launcher() {
   local window
   start_launcher
   window="$(launcher_window 30)" || true
-  [ -n "$window" ] || fail "the launcher's window did not appear (see demo-out/launcher.err)"
+  if [ -z "$window" ]; then
+    kill -0 "$LAUNCHER_PID" 2>/dev/null ||
+      fail "the launcher ended without a window: another launcher runs on this machine (one per machine), or see demo-out/launcher.err"
+    fail "the launcher's window did not appear (see demo-out/launcher.err)"
+  fi
   sleep 6
   shot 1-checks
   sleep 6
