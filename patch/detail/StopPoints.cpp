@@ -1,0 +1,15 @@
+#include "patch/detail/StopPoints.h"
+
+#include <csignal>
+#include <cstdlib>
+
+namespace patch::detail {
+
+void ReachedStopPoint(std::string_view point)
+{
+  const char* wanted = std::getenv("KR_PATCH_KILL_AT");
+  if (wanted && point == wanted)
+    std::raise(SIGKILL);
+}
+
+}  // namespace patch::detail
