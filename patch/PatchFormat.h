@@ -34,6 +34,11 @@ constexpr uint32_t kPatchFormat = 1;
 constexpr std::string_view kPatchMagic{"KRPATCH\x1a", 8};
 constexpr std::string_view kPatchExtension = ".patch";
 
+// The patch tool's sync number: its exit code for "-version", and the dudeVuvodudID that releases give every
+// patch this format carries, so that the launcher chains into one run only patches one tool can apply.
+// Raised together with kPatchFormat.
+constexpr int kToolSyncNumber = 1;
+
 enum class RecordKind : uint8_t {
   kEnd = 0,
   kWholeFile = 1,

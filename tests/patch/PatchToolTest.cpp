@@ -1,0 +1,237 @@
+// The patch tool DudeVuvodud.exe as the launcher runs it: a command file in the game's Patches/ folder,
+// patches and version files beside it, the launcher started again afterwards; killed at every point of an
+// application, the installation is either the old version whole or finished by the next run.
+#include "documents/MultiPatch.h"
+#include "patch/Journal.h"
+#include "patch/PatchFormat.h"
+#include "patch/PatchMaker.h"
+#include "tests/support/ReleaseTrees.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ToolOutcome {
+  int m_exitCode = -1;  // -1 when ended by a signal
+  int m_signal = 0;
+  std::string m_err;
+};
+
+// Runs the tool without a display (its progress goes to standard error), with KR_PATCH_KILL_AT set to
+// `killAt` when not empty.
+ToolOutcome RunTool(const std::vector<std::string>& args, const std::string& killAt = {})
+{
+  TempFolder folder;
+  const std::string errFile = (folder / "stderr").string();
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    if (!killAt.empty())
+      ::setenv("KR_PATCH_KILL_AT", killAt.c_str(), 1);
+    const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(err, 2);
+    std::vector<char*> argv{const_cast<char*>(PATCHTOOL_PATH)};
+    for (const std::string& arg : args)
+      argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ToolOutcome outcome;
+  int status = 0;
+  EXPECT_EQ(::waitpid(child, &status, 0), child);
+  if (WIFEXITED(status))
+    outcome.m_exitCode = WEXITSTATUS(status);
+  else if (WIFSIGNALED(status))
+    outcome.m_signal = WTERMSIG(status);
+  outcome.m_err = ReadWholeFile(errFile);
+  return outcome;
+}
+
+std::string PatchName(int from)
+{
+  return "KR_Patch_" + ReleaseVersion(from) + "_" + ReleaseVersion(from + 1) + "_0.patch";
+}
+
+class PatchToolTest : public testing::Test {
+protected:
+  static void SetUpTestSuite()
+  {
+    s_releases = new GameTree[3];
+    for (int release = 1; release <= 3; ++release)
+      WriteRelease(s_releases[release - 1], release);
+    s_patches = new GameTree;
+    for (int from = 1; from <= 2; ++from) {
+      patch::MakeOptions options;
+      options.m_level = 3;
+      patch::MakeSummary summary;
+      std::string error;
+      ASSERT_TRUE(patch::MakePatch(Release(from).Root(), Release(from + 1).Root(),
+                                   {ReleaseVersion(from), ReleaseVersion(from + 1)}, *s_patches / PatchName(from),
+                                   options, summary, error))
+          << error;
+    }
+  }
+  static void TearDownTestSuite()
+  {
+    delete[] s_releases;
+    delete s_patches;
+  }
+  static const GameTree& Release(int release) { return s_releases[release - 1]; }
+
+  // Installs `release` with the stand-in launcher, and downloads the patches from it to `to` into
+  // Patches/ as the launcher does, with "patching.cmd" listing them.
+  void Install(int release, int to)
+  {
+    CopyTree(Release(release).Root(), m_game.Root());
+    // The launcher is not what these tests are about: a script records that it was started and how.
+    m_game.Write("bin/Launcher.exe", "#!/bin/sh\necho \"$@\" > ../Personal/launcher-started\n");
+    fs::permissions(m_game / "bin/Launcher.exe", fs::perms::owner_all);
+    MultiPatch command;
+    for (int from = release; from < to; ++from) {
+      const std::string folder = "Patches/" + ReleaseVersion(from + 1) + "/";
+      fs::create_directories(m_game / folder);
+      fs::copy_file(*s_patches / PatchName(from), m_game / (folder + PatchName(from)));
+      fs::copy_file(Release(from + 1) / GameTree::kVersionFile, m_game / (folder + "game.version"));
+      command.m_patches.push_back({ReleaseVersion(from + 1), "../" + folder + "game.version",
+                                   {"../" + folder + PatchName(from)}});
+    }
+    ASSERT_TRUE(command.WriteFile(CommandFile()));
+  }
+  std::string CommandFile() const { return m_game / "Patches/patching.cmd"; }
+
+  // The installation is `release` exactly and passes the full check; the stand-in launcher is set aside.
+  void ExpectRelease(int release)
+  {
+    fs::remove(m_game / "bin/Launcher.exe");
+    EXPECT_EQ(DescribeInstallation(m_game.Root()), DescribeInstallation(Release(release).Root()));
+    EXPECT_EQ(FullCheckProblem(m_game.Root()), "");
+    EXPECT_FALSE(patch::HasUnfinishedCommit(m_game.Root()));
+    EXPECT_FALSE(fs::exists(patch::StagingFolder(m_game.Root())));
+  }
+
+  // The arguments the stand-in launcher was started with; fails when it was not started.
+  std::string LauncherArguments()
+  {
+    const fs::path marker = m_game / "Personal/launcher-started";
+    for (int i = 0; i < 200 && !fs::exists(marker); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(fs::exists(marker)) << "the launcher was not started";
+    return ReadWholeFile(marker);
+  }
+
+  static GameTree* s_releases;
+  static GameTree* s_patches;
+  GameTree m_game;
+};
+
+GameTree* PatchToolTest::s_releases = nullptr;
+GameTree* PatchToolTest::s_patches = nullptr;
+
+TEST(PatchToolVersionTest, AnswersTheSyncNumber)
+{
+  EXPECT_EQ(RunTool({"-version"}).m_exitCode, patch::kToolSyncNumber);
+  EXPECT_EQ(RunTool({"/version"}).m_exitCode, patch::kToolSyncNumber);
+  EXPECT_EQ(RunTool({}).m_exitCode, 2);
+}
+
+TEST_F(PatchToolTest, AppliesEveryEntryAndStartsTheLauncherWithTheKey)
+{
+  Install(1, 3);
+  const ToolOutcome outcome = RunTool({CommandFile(), "-authkey", "secret-key"});
+  ASSERT_EQ(outcome.m_exitCode, 0) << outcome.m_err;
+  EXPECT_NE(outcome.m_err.find("version 1.0.3"), std::string::npos) << outcome.m_err;
+  EXPECT_EQ(LauncherArguments(), "/authkey secret-key\n");
+  EXPECT_TRUE(fs::exists(m_game / "Personal/Logs/patching.log"));
+  ExpectRelease(3);
+}
+
+TEST_F(PatchToolTest, ReadsTheOlderTextFormOfTheCommandFile)
+{
+  Install(1, 2);
+  const std::string folder = "../Patches/" + ReleaseVersion(2) + "/";
+  WriteBytes(CommandFile(), "  \"" + folder + PatchName(1) + "\" \"" + folder + "game.version\"");
+  const ToolOutcome outcome = RunTool({CommandFile(), "-nolaunch"});
+  ASSERT_EQ(outcome.m_exitCode, 0) << outcome.m_err;
+  EXPECT_FALSE(fs::exists(m_game / "Personal/launcher-started"));
+  ExpectRelease(2);
+}
+
+TEST_F(PatchToolTest, AFailedUpdateSaysWhyAndKeepsTheLastVersionApplied)
+{
+  Install(1, 3);
+  // The second patch is damaged: the first entry is applied, the second refused.
+  const fs::path second = m_game / ("Patches/" + ReleaseVersion(3) + "/" + PatchName(2));
+  std::vector<uint8_t> bytes = ReadBytes(second);
+  bytes.resize(bytes.size() / 2);
+  WriteBytes(second, bytes);
+  const ToolOutcome outcome = RunTool({CommandFile()});
+  EXPECT_EQ(outcome.m_exitCode, 1);
+  EXPECT_NE(outcome.m_err.find("error:"), std::string::npos) << outcome.m_err;
+  EXPECT_NE(outcome.m_err.find(PatchName(2)), std::string::npos) << outcome.m_err;
+  // Nothing is left for the next run to finish, so the launcher comes back for the user.
+  EXPECT_EQ(LauncherArguments(), "\n");
+  ExpectRelease(2);
+}
+
+// SIGKILL at a point of the first entry's application. Before the journal the installation is release 1
+// whole; after it, the next run finishes the commit. Either way the next run ends at release 3.
+struct KillPoint {
+  const char* m_point;
+  bool m_committed;
+};
+
+void PrintTo(const KillPoint& kill, std::ostream* out)
+{
+  *out << kill.m_point;
+}
+
+class PatchToolKillTest : public PatchToolTest, public testing::WithParamInterface<KillPoint> {};
+
+TEST_P(PatchToolKillTest, LeavesTheOldVersionOrOneTheNextRunFinishes)
+{
+  const KillPoint& kill = GetParam();
+  Install(1, 3);
+  const std::string untouched = DescribeInstallation(m_game.Root());
+  const ToolOutcome killed = RunTool({CommandFile(), "-nolaunch"}, kill.m_point);
+  ASSERT_EQ(killed.m_signal, SIGKILL) << killed.m_err;
+  EXPECT_EQ(patch::HasUnfinishedCommit(m_game.Root()), kill.m_committed);
+  if (!kill.m_committed) {
+    EXPECT_EQ(DescribeInstallation(m_game.Root()), untouched);
+    EXPECT_EQ(FullCheckProblem(m_game.Root()), "");
+  }
+  const ToolOutcome next = RunTool({CommandFile(), "-nolaunch"});
+  ASSERT_EQ(next.m_exitCode, 0) << next.m_err;
+  ExpectRelease(3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Points, PatchToolKillTest,
+                         testing::Values(KillPoint{"staging", false}, KillPoint{"staged", false},
+                                         KillPoint{"journal", true}, KillPoint{"commit", true},
+                                         KillPoint{"committed", true}),
+                         [](const testing::TestParamInfo<KillPoint>& info) { return std::string(info.param.m_point); });
+
+// The launcher hands an unfinished commit to the tool even when the command file is gone.
+TEST_F(PatchToolTest, FinishesAnInterruptedCommitWithoutItsCommandFile)
+{
+  Install(1, 2);
+  ASSERT_EQ(RunTool({CommandFile(), "-nolaunch"}, "commit").m_signal, SIGKILL);
+  fs::remove(CommandFile());
+  const ToolOutcome next = RunTool({CommandFile(), "-nolaunch"});
+  ASSERT_EQ(next.m_exitCode, 0) << next.m_err;
+  ExpectRelease(2);
+}
+
+}  // namespace
