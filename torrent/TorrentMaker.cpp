@@ -32,6 +32,8 @@ MadeTorrent MakeTorrent(const fs::path& content, const TorrentMakeOptions& optio
     creator.set_creator("krtool");
     for (const std::string& url : options.webSeeds)
       creator.add_url_seed(url);
+    for (size_t tier = 0; tier < options.trackers.size(); ++tier)
+      creator.add_tracker(options.trackers[tier], int(tier));
     lt::error_code hashError;
     lt::set_piece_hashes(creator, path.parent_path().string(), hashError);
     if (hashError) {

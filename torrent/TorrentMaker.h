@@ -1,6 +1,6 @@
 #pragma once
-// Makes a torrent of a folder (or of one file) as the publisher ships it: no trackers (peers come from
-// the DHT and local discovery), the download hosts as web seeds, hybrid v1+v2 unless v1 only is asked
+// Makes a torrent of a folder (or of one file) as the publisher ships it: normally no trackers (peers come
+// from the DHT and local discovery), the download hosts as web seeds, hybrid v1+v2 unless v1 only is asked
 // (older clients and some tools read v1 only).
 
 #include <filesystem>
@@ -11,6 +11,7 @@ namespace torrent {
 
 struct TorrentMakeOptions {
   std::vector<std::string> webSeeds;  // URLs written into the torrent's url-list
+  std::vector<std::string> trackers;  // announce URLs, one tier each in this order; usually none
   bool v1Only = false;
 };
 
