@@ -246,7 +246,7 @@ private:
       }
       return true;
     };
-    if (!DecodeFrame(reader, base ? Bytes(base) : std::span<const uint8_t>(), sink, error)) {
+    if (!DecodeFrame(reader, base ? Bytes(base) : std::span<const uint8_t>(), expected->second->m_size, sink, error)) {
       error = writeError.empty() ? record.m_name + ": " + error : writeError;
       return false;
     }

@@ -22,10 +22,10 @@ struct DCtxDeleter {
 };
 
 // The smallest window that lets the new file's matches reach back over the whole old file, within what
-// the library allows.
-int WindowLogFor(uint64_t size)
+// the library allows. The decoder allows no more than the encoder of these sizes uses, so a damaged frame
+// cannot make it reserve more memory than the files need.
+int WindowLogFor(uint64_t size, ZSTD_bounds bounds)
 {
-  const ZSTD_bounds bounds = ZSTD_cParam_getBounds(ZSTD_c_windowLog);
   const int needed = size <= 1 ? 1 : int(std::bit_width(size - 1));
   return std::clamp(needed, bounds.lowerBound, bounds.upperBound);
 }
@@ -50,7 +50,7 @@ bool WriteFrame(int fd, std::span<const uint8_t> content, std::span<const uint8_
   }
   ZSTD_CCtx* cctx = context.get();
   if (!Check(ZSTD_CCtx_setParameter(cctx, ZSTD_c_compressionLevel, level), "compression level", error) ||
-      !Check(ZSTD_CCtx_setParameter(cctx, ZSTD_c_windowLog, WindowLogFor(base.size() + content.size())),
+      !Check(ZSTD_CCtx_setParameter(cctx, ZSTD_c_windowLog, WindowLogFor(base.size() + content.size(), ZSTD_cParam_getBounds(ZSTD_c_windowLog))),
              "window", error) ||
       !Check(ZSTD_CCtx_setParameter(cctx, ZSTD_c_enableLongDistanceMatching, 1), "long matching", error) ||
       // The version file's MD5 checks the result; a frame checksum would only cost bytes.
@@ -76,7 +76,8 @@ bool WriteFrame(int fd, std::span<const uint8_t> content, std::span<const uint8_
   }
 }
 
-bool DecodeFrame(PatchReader& reader, std::span<const uint8_t> base, const FrameSink& sink, std::string& error)
+bool DecodeFrame(PatchReader& reader, std::span<const uint8_t> base, uint64_t expectedSize, const FrameSink& sink,
+                 std::string& error)
 {
   std::unique_ptr<ZSTD_DCtx, DCtxDeleter> context(ZSTD_createDCtx());
   if (!context) {
@@ -84,7 +85,7 @@ bool DecodeFrame(PatchReader& reader, std::span<const uint8_t> base, const Frame
     return false;
   }
   ZSTD_DCtx* dctx = context.get();
-  const int maxWindow = ZSTD_dParam_getBounds(ZSTD_d_windowLogMax).upperBound;
+  const int maxWindow = WindowLogFor(base.size() + expectedSize, ZSTD_dParam_getBounds(ZSTD_d_windowLogMax));
   if (!Check(ZSTD_DCtx_setParameter(dctx, ZSTD_d_windowLogMax, maxWindow), "window", error))
     return false;
   if (!base.empty() && !Check(ZSTD_DCtx_refPrefix(dctx, base.data(), base.size()), "prefix", error))

@@ -26,8 +26,10 @@ bool WriteFrame(int fd, std::span<const uint8_t> content, std::span<const uint8_
 using FrameSink = std::function<bool(std::span<const uint8_t>)>;
 
 // Decodes the payload of `reader`'s current record, which must be exactly one frame; `base` must be the
-// prefix dictionary the frame was made with. False with `error` set on a damaged frame, a read error, extra
+// prefix dictionary the frame was made with and `expectedSize` the size of the file it holds (which bounds
+// the decoder's window, hence its memory). False with `error` set on a damaged frame, a read error, extra
 // data after the frame, or when `sink` refuses.
-bool DecodeFrame(PatchReader& reader, std::span<const uint8_t> base, const FrameSink& sink, std::string& error);
+bool DecodeFrame(PatchReader& reader, std::span<const uint8_t> base, uint64_t expectedSize, const FrameSink& sink,
+                 std::string& error);
 
 }  // namespace patch

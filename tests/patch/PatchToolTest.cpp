@@ -28,16 +28,20 @@ struct ToolOutcome {
   std::string m_err;
 };
 
-// Runs the tool without a display (its progress goes to standard error), with KR_PATCH_KILL_AT set to
+// Runs the tool on `display` (none: its progress goes to standard error), with KR_PATCH_KILL_AT set to
 // `killAt` when not empty.
-ToolOutcome RunTool(const std::vector<std::string>& args, const std::string& killAt = {})
+ToolOutcome RunTool(const std::vector<std::string>& args, const std::string& killAt = {},
+                    const std::string& display = {})
 {
   TempFolder folder;
   const std::string errFile = (folder / "stderr").string();
   const pid_t child = ::fork();
   if (child == 0) {
-    ::unsetenv("DISPLAY");
     ::unsetenv("WAYLAND_DISPLAY");
+    if (display.empty())
+      ::unsetenv("DISPLAY");
+    else
+      ::setenv("DISPLAY", display.c_str(), 1);
     if (!killAt.empty())
       ::setenv("KR_PATCH_KILL_AT", killAt.c_str(), 1);
     const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -156,6 +160,57 @@ TEST_F(PatchToolTest, AppliesEveryEntryAndStartsTheLauncherWithTheKey)
   EXPECT_EQ(LauncherArguments(), "/authkey secret-key\n");
   EXPECT_TRUE(fs::exists(m_game / "Personal/Logs/patching.log"));
   ExpectRelease(3);
+}
+
+// An X server of the test's own, ended with the object; no display when Xvfb cannot start.
+class Xvfb {
+public:
+  Xvfb()
+  {
+    int fds[2];
+    if (::pipe(fds) != 0)
+      return;
+    m_pid = ::fork();
+    if (m_pid == 0) {
+      ::close(fds[0]);
+      const std::string fd = std::to_string(fds[1]);
+      ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(fds[1]);
+    std::string number;
+    char c;
+    while (::read(fds[0], &c, 1) == 1 && c != '\n')
+      number += c;
+    ::close(fds[0]);
+    if (!number.empty())
+      m_display = ":" + number;
+  }
+  ~Xvfb()
+  {
+    if (m_pid > 0) {
+      ::kill(m_pid, SIGTERM);
+      ::waitpid(m_pid, nullptr, 0);
+    }
+  }
+  const std::string& Display() const { return m_display; }
+
+private:
+  pid_t m_pid = -1;
+  std::string m_display;
+};
+
+// With a display the progress shows in a window, which closes by itself when the update succeeded.
+TEST_F(PatchToolTest, ShowsItsWindowOnADisplayAndClosesItAfterSuccess)
+{
+  Xvfb xvfb;
+  if (xvfb.Display().empty())
+    GTEST_SKIP() << "no Xvfb here";
+  Install(1, 2);
+  const ToolOutcome outcome = RunTool({CommandFile(), "-nolaunch"}, {}, xvfb.Display());
+  ASSERT_EQ(outcome.m_exitCode, 0) << outcome.m_err;
+  EXPECT_EQ(outcome.m_err.find("DudeVuvodud: update"), std::string::npos) << "progress went to the window";
+  ExpectRelease(2);
 }
 
 TEST_F(PatchToolTest, ReadsTheOlderTextFormOfTheCommandFile)
