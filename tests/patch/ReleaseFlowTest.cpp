@@ -98,9 +98,10 @@ protected:
     EXPECT_TRUE(key->Verify(ReadBytes(tool), ReadBytes(tool + ".sig")));
   }
 
+  // The installation is the published 1.0.3 exactly (its version file is the one the release signed).
   void ExpectRelease3()
   {
-    EXPECT_EQ(DescribeInstallation(m_tree.Root()), DescribeInstallation(m_releases[2].Root()));
+    EXPECT_EQ(DescribeInstallation(m_tree.Root()), DescribeInstallation(ServerDir() + "/repair/" + ReleaseVersion(3)));
     EXPECT_EQ(FullCheckProblem(m_tree.Root()), "");
   }
 

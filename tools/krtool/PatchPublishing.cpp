@@ -130,9 +130,17 @@ bool MakePatchFolder(const PatchFolderRequest& request, patch::MakeSummary& summ
   if (!patch::MakePatch(request.m_oldRoot, request.m_newRoot, {request.m_from, request.m_to}, patchPath,
                         request.m_options, summary, error))
     return false;
-  if (!WriteSignedVersionFile(request.m_newRoot, request.m_to, *request.m_key, (out / kVersionFileName).string(),
-                              error))
-    return false;
+  const std::string versionFile = (out / kVersionFileName).string();
+  if (request.m_signedVersionFile.empty()) {
+    if (!WriteSignedVersionFile(request.m_newRoot, request.m_to, *request.m_key, versionFile, error))
+      return false;
+  } else {
+    fs::copy_file(request.m_signedVersionFile, versionFile, fs::copy_options::overwrite_existing, code);
+    if (code) {
+      error = "cannot copy " + request.m_signedVersionFile + ": " + code.message();
+      return false;
+    }
+  }
   const std::string tool = (out / kPatchToolName).string();
   fs::copy_file(request.m_tool, tool, fs::copy_options::overwrite_existing, code);
   if (code) {

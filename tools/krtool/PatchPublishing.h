@@ -61,6 +61,9 @@ struct PatchFolderRequest {
   std::string m_prefix = kDefaultPatchPrefix;
   std::string m_tool = DefaultPatchTool();
   crypto::IRsaSign* m_key = nullptr;
+  // A version file already signed for NEW_ROOT, copied as it is, so that every copy of a release's version
+  // file is the same file; empty: one is made and signed.
+  std::string m_signedVersionFile;
   patch::MakeOptions m_options;
 };
 

@@ -3,6 +3,7 @@
 // sizes as route weights.
 #include "net/VersionCompare.h"
 #include "patch/PatchFormat.h"
+#include "patch/PatchNames.h"
 #include "tools/krtool/PatchPublishing.h"
 #include "tools/krtool/Release.h"
 
@@ -35,6 +36,7 @@ bool PublishPatches(ReleaseContext& context, std::string& error)
     request.m_prefix = context.m_prefix;
     request.m_tool = context.m_tool;
     request.m_key = context.m_key.Get();
+    request.m_signedVersionFile = (context.TreeOf(context.m_version) / patch::kVersionFileName).string();
     request.m_options.m_level = context.m_level;
     const std::string folderName = PatchFolderName(context.m_prefix, request.m_from, request.m_to);
     const fs::path folder = context.m_serverDir / "patches" / folderName;
