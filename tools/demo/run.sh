@@ -80,7 +80,8 @@ demo_versions() {
   say "$(find "$OUT/versions/1.0.1" -type f | wc -l) files, $(du -sh "$OUT/versions/1.0.1" | cut -f1) per version, in $OUT/versions"
 }
 
-# Publishes the versions with krtool release into server/ (the patch server's folder and the web seed).
+# Publishes the versions one after the other with krtool release into server/patch/ (the launchers'
+# hostPath, and the web seed).
 # Answers 1 when this krtool has no release command.
 demo_release() {
   step "The release: patches, torrents, signed version files and the patch server's documents"
@@ -88,8 +89,11 @@ demo_release() {
     say "this krtool has no release command yet: the demo cannot publish the patches"
     return 1
   fi
-  krtool release "$OUT/versions" "$OUT/server" --key "$ROOT/tests/keys/dev.key.der" --webseed "$SERVER_URL/" ||
-    fail "krtool release failed"
+  local version
+  for version in 1.0.1 1.0.2 1.0.3; do
+    krtool release "$OUT/server/patch" "$OUT/versions/$version" --version "$version" \
+      --key "$ROOT/tests/keys/dev.key.der" --webseed "$SERVER_URL/patch/" || fail "krtool release failed"
+  done
 }
 
 # nginx serving server/ on 127.0.0.1 at a free port (SERVER_PORT, SERVER_URL).
