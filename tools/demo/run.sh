@@ -142,7 +142,7 @@ demo_install() {
   else
     krtool version make "$GAME" 1.0.1 "$ROOT/tests/keys/dev.key.der" "$GAME/Profiles/game.version" >/dev/null
   fi
-  printf 'hostIP = 127.0.0.1\r\nhostPath = /patch/\r\nhostPort = %s\r\ntorrentLocalOnly = true\r\n' "$SERVER_PORT" \
+  printf 'hostIP = "127.0.0.1"\r\nhostPath = "/patch/"\r\nhostPort = %s\r\ntorrentLocalOnly = true\r\n' "$SERVER_PORT" \
     >"$GAME/Profiles/Launcher.cfg"
   say "installed version: $(installed_version)"
 }
@@ -157,9 +157,30 @@ start_launcher() {
   LAUNCHER_PID=$!
 }
 
-# The launcher's window id once it shows, or nothing after $1 seconds.
+# The launcher's window id once it shows; nothing when the launcher ended first or after $1 seconds.
 launcher_window() {
-  timeout "${1:-30}" xdotool search --sync --onlyvisible --name '^Kestrel Realms' 2>/dev/null | head -1
+  local i window
+  for i in $(seq 1 $((${1:-30} * 2))); do
+    window="$(xdotool search --onlyvisible --name '^Kestrel Realms' 2>/dev/null | head -1)"
+    [ -n "$window" ] && { echo "$window"; return 0; }
+    kill -0 "$LAUNCHER_PID" 2>/dev/null || return 1
+    sleep 0.5
+  done
+  return 1
+}
+
+# Starts the launcher and waits for its window. One launcher runs per machine: while another one holds
+# the machine, the new one hands over to it and ends at once, so the start is tried again for a while.
+open_launcher() {
+  local tries
+  for tries in $(seq 1 40); do
+    start_launcher
+    WINDOW="$(launcher_window 60)" && return 0
+    kill -0 "$LAUNCHER_PID" 2>/dev/null && fail "the launcher's window did not appear (see demo-out/launcher.err)"
+    [ "$tries" -eq 1 ] && say "another launcher runs on this machine (one per machine): waiting for it to end"
+    sleep 3
+  done
+  fail "another launcher kept the machine; close it and run the demo again"
 }
 
 shot() {
@@ -186,13 +207,8 @@ wait_for_log() {
 # Without a display: the launcher under Xvfb, driven through its page as a player would, a screenshot per step.
 drive_launcher() {
   local window
-  start_launcher
-  window="$(launcher_window 30)" || true
-  if [ -z "$window" ]; then
-    kill -0 "$LAUNCHER_PID" 2>/dev/null ||
-      fail "the launcher ended without a window: another launcher runs on this machine (one per machine), or see demo-out/launcher.err"
-    fail "the launcher's window did not appear (see demo-out/launcher.err)"
-  fi
+  open_launcher
+  window="$WINDOW"
   sleep 6
   shot 1-checks
   sleep 6
@@ -219,7 +235,7 @@ drive_launcher() {
     wait "$LAUNCHER_PID" 2>/dev/null || true
     return 0
   fi
-  window="$(launcher_window 120)" || true
+  window="$(timeout 120 xdotool search --sync --onlyvisible --name '^Kestrel Realms' 2>/dev/null | head -1)" || true
   if [ -z "$window" ]; then
     say "no launcher came back after the patch tool: the demo stops here"
     return 0
@@ -235,6 +251,7 @@ demo_launcher() {
   step "The launcher on the installation"
   # Its own XDG folders keep the demo's window position and web caches out of the user's home.
   export XDG_CONFIG_HOME="$OUT/xdg/config" XDG_CACHE_HOME="$OUT/xdg/cache" XDG_DATA_HOME="$OUT/xdg/data"
+  mkdir -p "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_DATA_HOME"
   if [ -n "${DISPLAY:-}" ]; then
     say "showing the window on $DISPLAY: update, play, close it to go on"
     (cd "$GAME/bin" && ./Launcher.exe) || say "the launcher ended with exit code $?"
