@@ -219,7 +219,9 @@ TEST(HttpClientTest, ConnectionFailures)
   };
   const Case cases[] = {
       {"refused port", "127.0.0.1", TestSupport::FreeLocalPort(), {"error 8"}},
-      {"unresolvable name", "no-such-host.invalid", 80, {"error 6"}},
+      // A label longer than DNS allows (63 characters): the system resolver refuses the name on this machine,
+      // without asking a name server.
+      {"unresolvable name", std::string(64, 'x') + ".invalid", 80, {"error 6"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
