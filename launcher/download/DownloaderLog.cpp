@@ -1,10 +1,12 @@
 #include "launcher/download/DownloaderLog.h"
 
+#include "basic/Report.h"
 #include "config/GlobalVar.h"
-#include "io/Logs.h"
-#include "nstl/StrProc.h"
+#include "io/AtomicFile.h"
+#include "io/UniqueFd.h"
 
-#include <ostream>
+#include <cstdio>
+#include <fcntl.h>
 
 namespace TorrentsBased {
 namespace {
@@ -13,12 +15,26 @@ GlobalVar s_logEnabled("logEnabled");
 
 }  // namespace
 
+std::string DownloaderLogLine(std::string_view line, std::time_t when)
+{
+  std::tm utc = {};
+  gmtime_r(&when, &utc);
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, "[%2i:%2i:%2i] ", utc.tm_hour, utc.tm_min, utc.tm_sec);
+  std::string text = stamp;
+  text.append(line);
+  text += '\n';
+  return text;
+}
+
 void WriteDownloaderLog(std::string_view line)
 {
   if (!s_logEnabled.GetBool())
     return;
-  if (std::wostream* log = OpenLog(L"launcher-downloader.log"))
-    *log << StrProc::AnsiToWide(line) << std::endl;
+  // Opened for each line, so that the file can be moved or read whole at any time and nothing waits in a buffer.
+  io::UniqueFd file(open(kDownloaderLogName, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
+  if (!file || !io::WriteAll(file.Get(), DownloaderLogLine(line, std::time(nullptr))))
+    KR_REPORT("Can't append to %s", kDownloaderLogName);
 }
 
 }  // namespace TorrentsBased

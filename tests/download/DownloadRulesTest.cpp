@@ -1,13 +1,19 @@
 // The rules under the download jobs: the reserve-channel rule, the torrent files' names and space test,
-// and the disk-space checker on a real file system.
+// the disk-space checker on a real file system, and the download log.
+#include "config/ConfigKeys.h"
+#include "config/GlobalVar.h"
 #include "launcher/download/DiskSpaceChecker.h"
+#include "launcher/download/DownloaderLog.h"
 #include "launcher/download/PatchTorrentFiles.h"
 #include "launcher/download/ReserveChannelRule.h"
 #include "tests/io/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+#include <fstream>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -118,6 +124,52 @@ TEST(DiskSpaceChecker, AsksTheFileSystemOfTheFolder)
   EXPECT_FALSE(checker->IsEnough(1e18)) << "an exabyte";
   EXPECT_FALSE(CreateDiskSpaceChecker(folder / "missing")->IsEnough(0)) << "nothing to ask";
   EXPECT_FALSE(CreateDiskSpaceChecker(fs::path()));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DownloaderLog, LinesAreStampedWithTheUtcTimePaddedWithBlanks)
+{
+  const struct {
+    std::time_t when;
+    const char* line;
+  } cases[] = {
+      {0, "[ 0: 0: 0] speed\n"},
+      {3723, "[ 1: 2: 3] speed\n"},
+      {86399, "[23:59:59] speed\n"},
+      {1700000000 + 45, "[22:14: 5] speed\n"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(TorrentsBased::DownloaderLogLine("speed", c.when), c.line) << c.when;
+}
+
+TEST(DownloaderLog, AppendsToTheFileInTheWorkingFolderOnlyWhenEnabled)
+{
+  TempFolder folder;
+  fs::path old = fs::current_path();
+  fs::current_path(folder.Path());
+  folder.WriteFile(TorrentsBased::kDownloaderLogName, "earlier run\n");
+
+  Config::LinkKeyTable();
+  GlobalVar logEnabled("logEnabled");
+  logEnabled.Set(false);
+  TorrentsBased::WriteDownloaderLog("not written");
+  logEnabled.Set(true);
+  TorrentsBased::WriteDownloaderLog("first");
+  TorrentsBased::WriteDownloaderLog("second");
+  logEnabled.Set(false);
+  fs::current_path(old);
+
+  std::ifstream file(folder / TorrentsBased::kDownloaderLogName);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(file, line);)
+    lines.push_back(line);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "earlier run");
+  EXPECT_EQ(lines[1].substr(10), " first");
+  EXPECT_EQ(lines[2].substr(10), " second");
 }
 
 }  // namespace
