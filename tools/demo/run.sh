@@ -85,7 +85,9 @@ demo_versions() {
 # Answers 1 when this krtool has no release command.
 demo_release() {
   step "The release: patches, torrents, signed version files and the patch server's documents"
-  if ! "$KRTOOL" 2>&1 | grep -q '^  release'; then
+  local usage
+  usage="$("$KRTOOL" 2>&1 || true)"
+  if ! grep -q '^  release ' <<<"$usage"; then
     say "this krtool has no release command yet: the demo cannot publish the patches"
     return 1
   fi
