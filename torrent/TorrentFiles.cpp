@@ -1,12 +1,29 @@
 #include "torrent/TorrentFiles.h"
 
+#include <libtorrent/torrent_info.hpp>
+
 #include <unistd.h>
 
 #include <algorithm>
 #include <system_error>
+#include <unordered_set>
 
 namespace torrent {
 namespace fs = std::filesystem;
+
+std::optional<std::vector<TorrentFileEntry>> ReadTorrentFileList(const fs::path& torrentFile)
+{
+  lt::error_code error;
+  lt::torrent_info info(torrentFile.string(), error);
+  if (error)
+    return std::nullopt;
+  std::vector<TorrentFileEntry> entries;
+  const lt::file_storage& files = info.files();
+  for (lt::file_index_t i : files.file_range())
+    if (!files.pad_file_at(i))
+      entries.push_back({files.file_path(i), uint64_t(files.file_size(i))});
+  return entries;
+}
 
 uint64_t PayloadSize(const lt::file_storage& files)
 {
@@ -19,7 +36,9 @@ uint64_t PayloadSize(const lt::file_storage& files)
 
 WantedSelection SelectWantedFiles(const lt::file_storage& files, const std::vector<std::string>& names)
 {
-  auto listed = [&](std::string_view path) { return std::find(names.begin(), names.end(), path) != names.end(); };
+  // A repair may want every file of a large tree: look names up in a set, not a list.
+  const std::unordered_set<std::string_view> nameSet(names.begin(), names.end());
+  auto listed = [&](std::string_view path) { return nameSet.contains(path); };
   WantedSelection selection;
   for (lt::file_index_t i : files.file_range()) {
     bool wanted = false;

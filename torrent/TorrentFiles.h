@@ -15,6 +15,9 @@
 
 namespace torrent {
 
+// The files of the torrent file at `torrentFile`, pad entries left out; nothing when it does not load.
+std::optional<std::vector<TorrentFileEntry>> ReadTorrentFileList(const std::filesystem::path& torrentFile);
+
 // The bytes of every file that is not a pad entry.
 uint64_t PayloadSize(const lt::file_storage& files);
 

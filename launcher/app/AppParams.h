@@ -58,6 +58,9 @@ public:
   // these parameters' lifetime (the repair flow loads its own copy). Empty while the file cannot be loaded:
   // a load that failed is tried again on the next call.
   const Strong<Game::IGameVersion>& GetGameVersion();
+  // Drops the loaded object after the file was replaced (the repair restores it): the next GetGameVersion
+  // loads the new file.
+  void ForgetGameVersion() { m_gameVersion = nullptr; }
 
   // The process-wide parameters; empty before start-up published them.
   static const Strong<AppParams>& Get();

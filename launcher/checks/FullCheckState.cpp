@@ -12,11 +12,13 @@ namespace {
 
 constexpr uint32_t kPollPeriodMs = 500;
 
-std::vector<std::string> FileArguments(const Game::Rip& rip)
+}  // namespace
+
+std::vector<std::string> RipFileArguments(const std::vector<Game::RipFile>& files)
 {
   std::vector<std::string> args;
-  for (size_t i = 0; i < rip.m_files.size(); ++i) {
-    const Game::RipFile& file = rip.m_files[i];
+  for (size_t i = 0; i < files.size(); ++i) {
+    const Game::RipFile& file = files[i];
     args.push_back(file.m_path);
     args.push_back(std::to_string(file.m_size));
     args.push_back(std::to_string(file.m_code));
@@ -24,8 +26,6 @@ std::vector<std::string> FileArguments(const Game::Rip& rip)
   }
   return args;
 }
-
-}  // namespace
 
 Strong<Timer> FullCheckView::CreateTimer()
 {
@@ -49,12 +49,12 @@ void FullCheckView::OnSuccess()
 
 void FullCheckView::OnComplete(const Game::Rip& rip)
 {
-  PostEvent("FullCheck.OnComplete", FileArguments(rip));
+  PostEvent("FullCheck.OnComplete", RipFileArguments(rip.m_files));
 }
 
 void FullCheckView::OnSystemCrash(const Game::Rip& rip)
 {
-  PostEvent("FullCheck.OnSystemCrash", FileArguments(rip));
+  PostEvent("FullCheck.OnSystemCrash", RipFileArguments(rip.m_files));
 }
 
 void FullCheckView::OnFailGameVersion()

@@ -14,8 +14,12 @@
 #include "launcher/states/StateIds.h"
 
 #include <string>
+#include <vector>
 
 class AppParams;
+
+// The page's arguments for a list of files: path, size ("%u"), code ("%d") and index from 0 ("%d") per file.
+std::vector<std::string> RipFileArguments(const std::vector<Game::RipFile>& files);
 
 class FullCheckView : public IView {
 public:

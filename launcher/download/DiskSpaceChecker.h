@@ -2,7 +2,8 @@
 // The disk-space checker of a download folder: whether the user may still write a given number of bytes
 // to the file system that holds it.
 //
-// Main thread only.
+// Made and released on the main thread; IsEnough may be asked from any thread (a worker that holds the
+// checker for its whole run), since it only asks the file system.
 
 #include "basic/RefCounter.h"
 

@@ -134,38 +134,7 @@ bool PatchesDownloadFunctor::Tick(uint64_t elapsedMs)
 {
   // A report may lead the page to replace this job.
   Strong<PatchesDownloadFunctor> keepAlive(this);
-  // The job ticks only while it holds its timer: a reported end is final.
-  if (!GetTimer())
-    return true;
-  PollSession();
-  switch (GetStatus()) {
-  case kDownloading:
-  case kActiveAgain:
-    ManageSpeed();
-    Report(elapsedMs);
-    GetView()->OnIdle(elapsedMs);
-    break;
-  case kTorrentFailure:
-    LeaveTimer();
-    GetView()->OnTorrentError();
-    break;
-  case kAccessFailure:
-    LeaveTimer();
-    GetView()->OnAccessRightsError();
-    break;
-  case kDiskSpaceFailure:
-    ReportDiskSpace();
-    GetView()->OnIdle(elapsedMs);
-    break;
-  case kAllFinished:
-    if (GetSession() && GetSession()->GetFlag())
-      Complete();
-    break;
-  default:
-    if (NeedsSpeedManagement())
-      ManageSpeed();
-    GetView()->OnIdle(elapsedMs);
-  }
+  TickByStatus(elapsedMs);
   return true;
 }
 
@@ -212,7 +181,7 @@ Strong<CumulativePatch> PatchesDownloadFunctor::AssembleResult() const
   return result;
 }
 
-void PatchesDownloadFunctor::Complete()
+void PatchesDownloadFunctor::OnResumeDataSaved()
 {
   LeaveTimer();
   for (const std::string& skipped : m_skippedFiles) {

@@ -54,7 +54,7 @@ private:
   bool IsSkippedFile(const std::string& path) const;
   // Null (after "Patching.OnTorrentError") when a torrent has not finished.
   Strong<CumulativePatch> AssembleResult() const;
-  void Complete();
+  void OnResumeDataSaved() override;
 
   Strong<PatchInfos> m_patches;
   std::vector<std::string> m_skippedFiles;

@@ -222,6 +222,41 @@ void TorrentBasedDownloadFunctorBase::OnResumeDataNeeded()
   m_session->SaveResumeData();
 }
 
+void TorrentBasedDownloadFunctorBase::TickByStatus(uint64_t elapsedMs)
+{
+  if (!m_timer)
+    return;
+  PollSession();
+  switch (m_status) {
+  case kDownloading:
+  case kActiveAgain:
+    ManageSpeed();
+    Report(elapsedMs);
+    m_view->OnIdle(elapsedMs);
+    break;
+  case kTorrentFailure:
+    LeaveTimer();
+    m_view->OnTorrentError();
+    break;
+  case kAccessFailure:
+    LeaveTimer();
+    m_view->OnAccessRightsError();
+    break;
+  case kDiskSpaceFailure:
+    ReportDiskSpace();
+    m_view->OnIdle(elapsedMs);
+    break;
+  case kAllFinished:
+    if (m_session && m_session->GetFlag())
+      OnResumeDataSaved();
+    break;
+  default:
+    if (NeedsSpeedManagement())
+      ManageSpeed();
+    m_view->OnIdle(elapsedMs);
+  }
+}
+
 bool TorrentBasedDownloadFunctorBase::NeedsSpeedManagement() const
 {
   return m_status == kDownloading || m_status == kActiveAgain || (m_sessionHeld && m_status == kWaiting);
@@ -255,13 +290,8 @@ void TorrentBasedDownloadFunctorBase::ManageSpeed()
 double TorrentBasedDownloadFunctorBase::ChooseDownloadLimitKB(double measuredKB, bool& pauseSession)
 {
   const PrePatchMode& prePatch = GetPrePatchMode();
-  if (prePatch.m_active) {
-    if (platform::IsPublishedGameInFront())
-      return s_prepatchLimitActive.GetDouble();
-    if (platform::IsPublishedGameRunning())
-      return s_prepatchLimitRun.GetDouble();
-    return -1;
-  }
+  if (prePatch.m_active)
+    return GameAwareLimitKB();
   const double requested = FlowSettings::ReserveChannelRate();
   if (requested >= kEpsilon) {
     ReserveChannelRule::Decision decision = m_reserveChannel.Apply(requested, measuredKB);
@@ -269,6 +299,15 @@ double TorrentBasedDownloadFunctorBase::ChooseDownloadLimitKB(double measuredKB,
     return decision.limit;
   }
   m_reserveChannel.Clear();
+  return -1;
+}
+
+double TorrentBasedDownloadFunctorBase::GameAwareLimitKB()
+{
+  if (platform::IsPublishedGameInFront())
+    return s_prepatchLimitActive.GetDouble();
+  if (platform::IsPublishedGameRunning())
+    return s_prepatchLimitRun.GetDouble();
   return -1;
 }
 

@@ -118,6 +118,16 @@ protected:
   // The limit in kilobytes per second, -1 for none, 0 to hold the download still. `pauseSession` asks to
   // hold the session paused until the next tick.
   virtual double ChooseDownloadLimitKB(double measuredKB, bool& pauseSession);
+  // The limit while the game may run beside the download: prepatch_limit_active while the game's window
+  // (the published game process) is in front, prepatch_limit_run while it runs, otherwise none (-1).
+  static double GameAwareLimitKB();
+
+  // The work of a tick by the status word: while the download runs the speed management and the report;
+  // a failure is reported once and leaves the timer; once every torrent has finished and the session has
+  // saved the resume data, OnResumeDataSaved. Nothing once the timer is gone: a reported end is final.
+  void TickByStatus(uint64_t elapsedMs);
+  // The download is complete and its resume data saved: the job's completion.
+  virtual void OnResumeDataSaved() = 0;
 
   // Whether the status word still follows the torrents' events: no failure reported and not finished.
   bool IsRunning() const { return m_status == kWaiting || m_status == kDownloading || m_status == kActiveAgain; }

@@ -20,7 +20,8 @@ NginxServer::NginxServer(const fs::path& root) : m_port(FreeLocalPort())
          << "error_log " << (prefix / "error.log").string() << ";\n"
          << "events { worker_connections 64; }\n"
          << "http {\n"
-         << "  access_log off;\n";
+         << "  log_format kr '$request_method $uri $status $body_bytes_sent';\n"
+         << "  access_log " << (prefix / "access.log").string() << " kr;\n";
   for (const char* temp : {"client_body", "proxy", "fastcgi", "uwsgi", "scgi"})
     config << "  " << temp << "_temp_path " << (prefix / "temp" / temp).string() << ";\n";
   config << "  default_type application/octet-stream;\n"
@@ -31,6 +32,17 @@ NginxServer::NginxServer(const fs::path& root) : m_port(FreeLocalPort())
       "nginx", "-p", prefix.string(), "-e", (prefix / "error.log").string(), "-c", (prefix / "nginx.conf").string(),
       "-g", "daemon off;"});
   m_ready = m_process->IsRunning() && WaitForListener(m_port);
+}
+
+std::vector<NginxServer::Request> NginxServer::Requests() const
+{
+  std::vector<Request> requests;
+  std::ifstream log(m_prefix.Path() / "access.log");
+  std::string method;
+  Request request;
+  while (log >> method >> request.uri >> request.status >> request.bytesSent)
+    requests.push_back(request);
+  return requests;
 }
 
 }  // namespace TestSupport

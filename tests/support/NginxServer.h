@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace TestSupport {
 
@@ -20,6 +21,15 @@ public:
   // nginx accepts connections.
   bool IsReady() const { return m_ready; }
   std::string Url() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/"; }
+
+  // One line of the access log.
+  struct Request {
+    std::string uri;         // the path, decoded
+    int status = 0;
+    uint64_t bytesSent = 0;  // body bytes sent
+  };
+  // The requests answered so far, in the order nginx logged them.
+  std::vector<Request> Requests() const;
 
 private:
   TempFolder m_prefix;  // configuration, pid file, logs and nginx's temporary folders

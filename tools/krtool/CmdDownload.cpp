@@ -141,6 +141,9 @@ public:
       Complete();
   }
 
+  // This job ticks on its own rules (it prints instead of telling a page); it completes here.
+  void OnResumeDataSaved() override { CompleteWhenSaved(); }
+
   Outcome GetOutcome() const { return m_outcome; }
   const std::string& GetFailure() const { return m_failure; }
   // Payload bytes received by this run.

@@ -1,13 +1,12 @@
 // krtool patch-request: runs the launcher's patch request (command 30) for an installation and prints what
 // the page would be told.
-#include "config/ConfigKeys.h"
-#include "config/GlobalRegistrator.h"
 #include "launcher/app/AppParams.h"
 #include "launcher/update/PatchesRequestState.h"
 #include "net/HttpEvents.h"
 #include "platform/MainLoop.h"
 #include "tools/krtool/Command.h"
 #include "tools/krtool/HeadlessWindow.h"
+#include "tools/krtool/InstallationParams.h"
 #include "tools/krtool/ResultOutput.h"
 
 #include <nlohmann/json.hpp>
@@ -23,50 +22,6 @@ using Json = nlohmann::ordered_json;
 
 // How long the request may take in all: the server's time-out bounds each of its steps, not the chain.
 constexpr uint64_t kLongestRunMs = 10 * 60 * 1000;
-
-// Stands in for the launcher's window: keeps the page events the request posts.
-class RecordingWindow final : public HeadlessWindow {
-public:
-  using HeadlessWindow::PostEvent;
-  bool PostEvent(const std::string& name, const std::vector<std::string>& args) override
-  {
-    std::vector<std::string> event{name};
-    event.insert(event.end(), args.begin(), args.end());
-    m_events.push_back(std::move(event));
-    return true;
-  }
-  bool CallArray(const std::string&, const std::vector<std::string>&) override { return true; }
-  bool CallPositional(const std::string&, const std::vector<std::string>&) override { return true; }
-
-  std::vector<std::vector<std::string>> m_events;
-};
-
-GlobalValue Setting(const char* name)
-{
-  return GlobalRegistrator::Instance().GetValue(name);
-}
-
-// The launch parameters of the installation at `root`: its server from "Profiles/Launcher.cfg" (keys the file
-// lacks keep the key table's defaults) and the user's settings from "Personal/Global.cfg" when present.
-Strong<AppParams> ParamsOf(std::string root)
-{
-  Config::LinkKeyTable();
-  if (!root.ends_with('/'))
-    root += '/';
-  Strong<AppParams> params = MakeStrong<AppParams>();
-  params->m_gameRoot = root;
-  params->m_gameVersionFile = "Profiles/game.version";
-  params->m_patchesDir = root + "Patches/";
-  params->m_launcherCfgPath = root + Config::kLauncherCfgPath;
-  params->m_globalCfgPath = root + Config::kGlobalCfgPath;
-  Config::LauncherSettings().Load(params->m_launcherCfgPath);
-  Config::UserSettings().Load(params->m_globalCfgPath);
-  params->m_hostIP = Setting("hostIP").AsString();
-  params->m_hostPath = Setting("hostPath").AsString();
-  params->m_hostPort = uint16_t(Setting("hostPort").AsInt());
-  params->m_hostTimeout = int32_t(Setting("hostTimeout").AsDouble());
-  return params;
-}
 
 // The page event as the outcome it stands for.
 Json Outcome(const std::vector<std::string>& event, const PatchesRequestState& state)

@@ -25,4 +25,21 @@ public:
   bool PostEvent(const std::string& name) override { return PostEvent(name, {}); }
 };
 
+// A headless window that keeps the page events the flows post, each as its name followed by its arguments.
+class RecordingWindow final : public HeadlessWindow {
+public:
+  using HeadlessWindow::PostEvent;
+  bool PostEvent(const std::string& name, const std::vector<std::string>& args) override
+  {
+    std::vector<std::string> event{name};
+    event.insert(event.end(), args.begin(), args.end());
+    m_events.push_back(std::move(event));
+    return true;
+  }
+  bool CallArray(const std::string&, const std::vector<std::string>&) override { return true; }
+  bool CallPositional(const std::string&, const std::vector<std::string>&) override { return true; }
+
+  std::vector<std::vector<std::string>> m_events;
+};
+
 }  // namespace krtool

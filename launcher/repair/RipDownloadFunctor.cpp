@@ -1,0 +1,199 @@
+#include "launcher/repair/RipDownloadFunctor.h"
+
+#include "basic/Report.h"
+#include "io/AtomicFile.h"
+#include "launcher/app/AppParams.h"
+#include "launcher/download/DownloadSession.h"
+#include "launcher/repair/RepairList.h"
+#include "torrent/TorrentFiles.h"
+
+#include <system_error>
+#include <utility>
+
+namespace RipDownload {
+namespace fs = std::filesystem;
+using namespace TorrentsBased;
+
+namespace {
+
+bool WriteTorrentFile(const fs::path& path, const std::string& bytes)
+{
+  std::error_code ignored;
+  fs::create_directories(path.parent_path(), ignored);
+  return io::ReplaceFileAtomically(path.string(), bytes);
+}
+
+}  // namespace
+
+Strong<RipDownloadFunctor> RipDownloadFunctor::Create(Strong<RipDownloadView> view, const AppParams& params,
+                                                      std::vector<Game::RipFile> files, Strong<RipPatchInfo> info)
+{
+  if (!view || !info || files.empty() || params.m_patchesDir.empty())
+    return nullptr;
+  std::error_code ignored;
+  fs::create_directories(params.m_patchesDir, ignored);
+  Strong<torrent::ITorrentSession> session = CreateDownloadSession(params.m_patchesDir);
+  if (!session)
+    return nullptr;
+  return MakeStrong<RipDownloadFunctor>(std::move(view), std::move(session), std::move(files), std::move(info),
+                                        params.m_patchesDir);
+}
+
+RipDownloadFunctor::RipDownloadFunctor(Strong<RipDownloadView> view, Strong<torrent::ITorrentSession> session,
+                                       std::vector<Game::RipFile> files, Strong<RipPatchInfo> info, fs::path folder)
+    : TorrentBasedDownloadFunctorBase(std::move(view), std::move(session), std::move(folder)),
+      m_files(std::move(files)),
+      m_info(std::move(info))
+{
+}
+
+bool RipDownloadFunctor::Start(bool)
+{
+  if (m_torrent || m_package || GetTimer())
+    return false;
+  for (const Game::RipFile& file : m_files) {
+    if (!Repair::PathInside(GetFolder(), file.m_path)) {
+      KR_REPORT("Refused repair entry \"%s\"", file.m_path.c_str());
+      return FailStart();
+    }
+  }
+  const std::vector<std::string> wanted = Repair::WantedFiles(m_files);
+
+  if (!PlaceTorrents())
+    return FailStart();
+  if (!WriteTorrents()) {
+    GetView()->OnDiskSpaceError();
+    return false;
+  }
+  if (wanted.empty()) {
+    // Only empty files are damaged: the application makes them; the page still learns of it after the start.
+    m_nothingToFetch = true;
+    ReleaseSession();
+    return CreateTimer() && StartTimer(kFirstTickMs);
+  }
+  if (WantsLauncherFile(wanted)) {
+    ReleaseSession();
+    static_cast<RipDownloadView&>(*GetView()).OnLauncherRepair();
+    return true;
+  }
+  if (!AddRepairTorrent(wanted))
+    return FailStart();
+
+  if (!CreateSpaceChecker() || !CreateTimer()) {
+    LeaveTimer();
+    return false;
+  }
+  InstallAlertHandler();
+  // The limit holds from the first request on.
+  ManageSpeed();
+  Watch(m_torrent);
+  m_torrent->SetPaused(false);
+  if (!StartTimer(kTickPeriodMs)) {
+    LeaveTimer();
+    return false;
+  }
+  GetView()->SetWindowDownloading(true);
+  GetView()->OnStart();
+  return true;
+}
+
+bool RipDownloadFunctor::PlaceTorrents()
+{
+  std::optional<fs::path> ripPath = Repair::PathInside(GetFolder(), m_info->m_ripTorrentFile);
+  std::optional<fs::path> launcherPath = Repair::PathInside(GetFolder(), m_info->m_launcherTorrentFile);
+  if (!ripPath || !launcherPath) {
+    KR_REPORT("Refused torrent name \"%s\" or \"%s\"", m_info->m_ripTorrentFile.c_str(),
+              m_info->m_launcherTorrentFile.c_str());
+    return false;
+  }
+  m_ripTorrentPath = *ripPath;
+  m_launcherTorrentPath = *launcherPath;
+  return true;
+}
+
+bool RipDownloadFunctor::WriteTorrents()
+{
+  return WriteTorrentFile(m_ripTorrentPath, m_info->m_ripTorrent) &&
+         WriteTorrentFile(m_launcherTorrentPath, m_info->m_launcherTorrent);
+}
+
+bool RipDownloadFunctor::WantsLauncherFile(const std::vector<std::string>& wanted) const
+{
+  // A launcher torrent that does not load names no launcher file: the package then repairs the file itself.
+  std::optional<std::vector<torrent::TorrentFileEntry>> launcherFiles = torrent::ReadTorrentFileList(m_launcherTorrentPath);
+  if (!launcherFiles)
+    return false;
+  return bool(Repair::FindLauncherFile(wanted, Repair::LauncherInstallPaths(*launcherFiles)));
+}
+
+bool RipDownloadFunctor::AddRepairTorrent(const std::vector<std::string>& wanted)
+{
+  m_torrent = GetSession()->AddTorrent(m_ripTorrentPath, GetFolder());
+  if (!m_torrent)
+    return false;
+  m_torrent->SetWantedFiles(wanted);
+  return true;
+}
+
+bool RipDownloadFunctor::FailStart()
+{
+  m_torrent = nullptr;
+  ReleaseSession();
+  GetView()->OnTorrentError();
+  return false;
+}
+
+bool RipDownloadFunctor::Tick(uint64_t elapsedMs)
+{
+  // A report may lead the page to replace this job.
+  Strong<RipDownloadFunctor> keepAlive(this);
+  if (m_nothingToFetch) {
+    if (GetTimer())
+      OnResumeDataSaved();
+    return true;
+  }
+  TickByStatus(elapsedMs);
+  return true;
+}
+
+void RipDownloadFunctor::OnTorrentFinished()
+{
+  if (!IsRunning() || !AllTorrentsFinished())
+    return;
+  const int state = m_torrent->GetState();
+  if (state == 4 || state == 5)
+    SetStatus(kAllFinished);
+  else
+    GetView()->OnTorrentError();
+}
+
+void RipDownloadFunctor::OnResumeDataSaved()
+{
+  LeaveTimer();
+  auto package = MakeStrong<Repair::RepairPackage>();
+  package->m_files = m_files;
+  package->m_folder = GetFolder();
+  if (m_torrent) {
+    // A torrent of a folder keeps its files in a folder of its name.
+    std::vector<torrent::TorrentFileEntry> files;
+    m_torrent->CollectWantedFiles(files);
+    const std::string prefix = m_torrent->GetName() + "/";
+    if (!files.empty() && files.front().path.starts_with(prefix)) {
+      package->m_folder /= m_torrent->GetName();
+      package->m_leftovers.push_back(package->m_folder);
+    }
+    package->m_leftovers.push_back(GetFolder() / (m_ripTorrentPath.filename().string() + ".fastresume"));
+  }
+  m_torrent = nullptr;
+  m_package = std::move(package);
+  GetView()->OnComplete();
+}
+
+double RipDownloadFunctor::ChooseDownloadLimitKB(double measuredKB, bool& pauseSession)
+{
+  if (m_besideGame)
+    return GameAwareLimitKB();
+  return TorrentBasedDownloadFunctorBase::ChooseDownloadLimitKB(measuredKB, pauseSession);
+}
+
+}  // namespace RipDownload
