@@ -89,21 +89,7 @@ bool PatchesDownloadFunctor::Start(bool full)
     LeaveTimer();
     return false;
   }
-
-  InstallAlertHandler();
-  // The limit holds from the first request on.
-  ManageSpeed();
-  for (const Strong<torrent::ITorrent>& torrent : m_torrents) {
-    Watch(torrent);
-    torrent->SetPaused(false);
-  }
-  if (!StartTimer(kTickPeriodMs)) {
-    LeaveTimer();
-    return false;
-  }
-  GetView()->SetWindowDownloading(true);
-  GetView()->OnStart();
-  return true;
+  return RunTorrents(m_torrents, kTickPeriodMs);
 }
 
 bool PatchesDownloadFunctor::IsSkippedFile(const std::string& path) const

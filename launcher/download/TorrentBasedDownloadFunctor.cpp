@@ -98,8 +98,29 @@ void TorrentBasedDownloadFunctorBase::InstallAlertHandler()
   m_waker = std::make_unique<platform::MainLoopWaker>([this] {
     Strong<TorrentBasedDownloadFunctorBase> keepAlive(this);
     PollSession();
+    // A finished download completes as soon as its resume data is saved, not on the next tick.
+    if (m_timer && m_status == kAllFinished && m_session && m_session->GetFlag())
+      OnResumeDataSaved();
   });
   m_session->InstallAlertHandler(m_waker->WakeFunction());
+}
+
+bool TorrentBasedDownloadFunctorBase::RunTorrents(const std::vector<Strong<torrent::ITorrent>>& torrents,
+                                                  uint32_t periodMs)
+{
+  InstallAlertHandler();
+  ManageSpeed();
+  for (const Strong<torrent::ITorrent>& torrent : torrents) {
+    Watch(torrent);
+    torrent->SetPaused(false);
+  }
+  if (!StartTimer(periodMs)) {
+    LeaveTimer();
+    return false;
+  }
+  m_view->SetWindowDownloading(true);
+  m_view->OnStart();
+  return true;
 }
 
 void TorrentBasedDownloadFunctorBase::ReleaseSession()

@@ -100,6 +100,11 @@ protected:
   // True when more than the reserve is free on the download's disk.
   bool HasSpaceReserve() const;
 
+  // The end of a start: the library wakes the main loop for the session's events, the speed limit holds from
+  // the first request on, each torrent is watched and resumed, the timer ticks every `periodMs`, and the page
+  // learns that the download started. False (timer left) when the timer does not start.
+  bool RunTorrents(const std::vector<Strong<torrent::ITorrent>>& torrents, uint32_t periodMs);
+
   // Drops the session (and with it the torrents nobody else holds): the job is over before it ran.
   void ReleaseSession();
 

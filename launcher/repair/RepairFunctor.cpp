@@ -109,6 +109,8 @@ bool RepairFunctor::Start()
     return false;
   auto job = std::make_shared<RepairThread>(
       std::move(settings), Game::CreateCRCChecker(Game::GameVersionFormat, Game::kCheckerBufferSize), m_mailbox);
+  m_waker = std::make_unique<platform::MainLoopWaker>([this] { Tick(0); });
+  m_mailbox->SetWake(m_waker->WakeFunction());
   auto thread = std::make_unique<CheckThread>("RepairThread", std::move(job));
   timer->TickEvent().Subscribe(this, &RepairFunctor::Tick);
   if (!thread->Start() || !timer->Start(kPollPeriodMs)) {
@@ -165,6 +167,8 @@ void RepairFunctor::Release()
     m_mailbox->Abandon();
     m_thread = nullptr;
   }
+  // After the worker: a wake it sends until then finds the waker gone and does nothing.
+  m_waker = nullptr;
 }
 
 }  // namespace Repair

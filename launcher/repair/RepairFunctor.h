@@ -1,7 +1,7 @@
 #pragma once
 // The repair application (command 6000): puts the downloaded package's files in place of the damaged ones
-// on a worker (RepairThread), polled by the view's timer every 500 ms, and turns what the worker reports
-// into page events. A file that cannot be replaced leads to the locked-file question, which the page
+// on a worker (RepairThread), polled by the view's timer every 500 ms (a question or the result wakes the
+// main loop to be taken at once), and turns what the worker reports into page events. A file that cannot be replaced leads to the locked-file question, which the page
 // answers with 800 (retry) or 8000 (abort).
 //
 // Main thread only; the worker only sees its RepairThread and the mailbox.
@@ -14,6 +14,7 @@
 #include "launcher/states/IAbstractFunctor.h"
 #include "launcher/states/IView.h"
 #include "launcher/states/Timer.h"
+#include "platform/MainLoopWake.h"
 
 #include <cstdint>
 #include <memory>
@@ -78,6 +79,8 @@ private:
   std::shared_ptr<RepairMailbox> m_mailbox = std::make_shared<RepairMailbox>();
   std::unique_ptr<CheckThread> m_thread;
   Strong<Timer> m_timer;
+  // Delivers the worker's question or result at once instead of on the next poll.
+  std::unique_ptr<platform::MainLoopWaker> m_waker;
   bool m_started = false;
   EventList<void(bool success)> m_end;
 };

@@ -27,6 +27,8 @@ bool RepairMailbox::AskLockedFile(const std::string& source, const std::string& 
   m_pending.m_source = source;
   m_pending.m_destination = destination;
   m_changed = true;
+  if (m_wake)
+    m_wake();
   m_answered.wait(lock, [this] { return m_question != Question::kPending; });
   const bool retry = m_question == Question::kRetry;
   m_question = Question::kNone;
@@ -35,19 +37,27 @@ bool RepairMailbox::AskLockedFile(const std::string& source, const std::string& 
 
 void RepairMailbox::ReportSuccess(std::vector<Game::RipFile> files)
 {
-  std::lock_guard lock(m_mutex);
-  m_pending.m_kind = Kind::kSuccess;
-  m_pending.m_files = std::move(files);
-  m_changed = true;
+  {
+    std::lock_guard lock(m_mutex);
+    m_pending.m_kind = Kind::kSuccess;
+    m_pending.m_files = std::move(files);
+    m_changed = true;
+  }
+  if (m_wake)
+    m_wake();
 }
 
 void RepairMailbox::ReportFailure(int32_t code, std::vector<Game::RipFile> files)
 {
-  std::lock_guard lock(m_mutex);
-  m_pending.m_kind = Kind::kFailure;
-  m_pending.m_failureCode = code;
-  m_pending.m_files = std::move(files);
-  m_changed = true;
+  {
+    std::lock_guard lock(m_mutex);
+    m_pending.m_kind = Kind::kFailure;
+    m_pending.m_failureCode = code;
+    m_pending.m_files = std::move(files);
+    m_changed = true;
+  }
+  if (m_wake)
+    m_wake();
 }
 
 bool RepairMailbox::Take(Report& report)

@@ -9,6 +9,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -49,6 +50,10 @@ public:
   void ReportSuccess(std::vector<Game::RipFile> files) override;
   void ReportFailure(int32_t code, std::vector<Game::RipFile> files) override;
 
+  // Called (on the worker) after a question or a result was posted, so that the owner takes it at once rather
+  // than on its next poll. Set before the worker starts.
+  void SetWake(std::function<void()> wake) { m_wake = std::move(wake); }
+
   // Main thread: what changed since the last Take (the question, once); false when nothing did.
   bool Take(Report& report);
   // Main thread: answers the pending question (true: retry); false when no question is pending.
@@ -65,6 +70,7 @@ private:
   bool m_abandoned = false;
   Question m_question = Question::kNone;
   Report m_pending;
+  std::function<void()> m_wake;
 };
 
 }  // namespace Repair

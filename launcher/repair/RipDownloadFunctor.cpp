@@ -83,18 +83,7 @@ bool RipDownloadFunctor::Start(bool)
     LeaveTimer();
     return false;
   }
-  InstallAlertHandler();
-  // The limit holds from the first request on.
-  ManageSpeed();
-  Watch(m_torrent);
-  m_torrent->SetPaused(false);
-  if (!StartTimer(kTickPeriodMs)) {
-    LeaveTimer();
-    return false;
-  }
-  GetView()->SetWindowDownloading(true);
-  GetView()->OnStart();
-  return true;
+  return RunTorrents({m_torrent}, kTickPeriodMs);
 }
 
 bool RipDownloadFunctor::PlaceTorrents()

@@ -57,10 +57,12 @@ void RipRequestFunctor::OnRipInfo(const Strong<RipPatchInfo>& info)
   m_info = info;
   if (!m_info) {
     m_view->OnLogicError(HttpEvents::kBadDocument);
+    m_end.Raise(false);
     return;
   }
   if (!m_restoreVersionFile) {
     m_view->OnAnswer();
+    m_end.Raise(true);
     return;
   }
   switch (Repair::RestoreVersionFile(m_info->m_versionFile, m_params->m_gameRoot + m_params->m_gameVersionFile,
@@ -69,12 +71,15 @@ void RipRequestFunctor::OnRipInfo(const Strong<RipPatchInfo>& info)
     // The next full check reads the restored file, not the object loaded from the old one.
     m_params->ForgetGameVersion();
     m_view->OnGameVersionRepaired();
+    m_end.Raise(true);
     break;
   case Repair::VersionFileRestore::kInvalid:
     m_view->OnLogicError(HttpEvents::kBadDocument);
+    m_end.Raise(false);
     break;
   case Repair::VersionFileRestore::kCannotWrite:
     m_view->OnSaveError();
+    m_end.Raise(false);
     break;
   }
 }
@@ -83,12 +88,14 @@ void RipRequestFunctor::OnError(int code)
 {
   Stop();
   m_view->OnServerError(code);
+  m_end.Raise(false);
 }
 
 void RipRequestFunctor::OnHttpError(int code)
 {
   Stop();
   m_view->OnLogicError(code);
+  m_end.Raise(false);
 }
 
 void RipRequestFunctor::Stop()

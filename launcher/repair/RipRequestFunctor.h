@@ -9,6 +9,7 @@
 //
 // Main thread only (timer ticks).
 
+#include "basic/EventList.h"
 #include "launcher/repair/RipRequestView.h"
 #include "launcher/states/IAbstractFunctor.h"
 #include "launcher/states/Timer.h"
@@ -36,6 +37,9 @@ public:
 
   // The server's answer; empty until it came.
   const Strong<RipPatchInfo>& GetRipInfo() const { return m_info; }
+  // Raised once when the request ended, after its page event: true when the answer came (and, with the
+  // restore, the version file was replaced).
+  EventList<void(bool answered)>& EndEvent() { return m_end; }
 
 private:
   void OnRipInfo(const Strong<RipPatchInfo>& info);
@@ -50,4 +54,5 @@ private:
   const bool m_restoreVersionFile;
   Strong<Timer> m_timer;
   Strong<RipPatchInfo> m_info;
+  EventList<void(bool answered)> m_end;
 };

@@ -6,6 +6,7 @@
 #include "launcher/prefs/DownloadFlags.h"
 #include "launcher/states/CommandCodes.h"
 #include "platform/MainLoop.h"
+#include "tests/support/ImmutableFile.h"
 #include "tests/support/LauncherFlowTest.h"
 
 #include <gtest/gtest.h>
@@ -15,8 +16,6 @@
 #include <set>
 
 #include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace {
@@ -167,19 +166,6 @@ TEST_F(CheckFlowsTest, InitialCheckAsksTheServerAndResumesAConfirmedChain)
 }
 
 // ---- Attribute check (45) ----
-
-bool SetImmutable(const std::string& path, bool immutable)
-{
-  const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (descriptor < 0)
-    return false;
-  int flags = 0;
-  bool done = ::ioctl(descriptor, FS_IOC_GETFLAGS, &flags) == 0;
-  flags = immutable ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
-  done = done && ::ioctl(descriptor, FS_IOC_SETFLAGS, &flags) == 0;
-  ::close(descriptor);
-  return done;
-}
 
 bool OwnerMayWrite(const std::string& path)
 {

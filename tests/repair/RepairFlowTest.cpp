@@ -3,19 +3,19 @@
 // The launcher's session keeps to this machine (torrentLocalOnly). The tests run as root, so an immutable
 // file (FS_IOC_SETFLAGS) stands for a file that cannot be replaced, and a small tmpfs for a full disk.
 #include "config/GlobalVar.h"
+#include "launcher/repair/FullClientDownload.h"
 #include "launcher/states/CommandCodes.h"
 #include "tests/repair/RepairRelease.h"
+#include "tests/support/ImmutableFile.h"
 #include "tests/support/PatchServerFlowTest.h"
+#include "tests/support/SmallFileSystem.h"
 
-#include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -26,20 +26,6 @@ namespace {
 namespace fs = std::filesystem;
 using Strings = std::vector<std::string>;
 using std::chrono_literals::operator""s;
-
-// Sets or clears the immutable flag (root only).
-bool SetImmutable(const std::string& path, bool immutable)
-{
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0)
-    return false;
-  int flags = 0;
-  bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-  flags = immutable ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
-  done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-  ::close(fd);
-  return done;
-}
 
 class RepairFlowTest : public PatchServerFlowTest {
 protected:
@@ -315,12 +301,9 @@ TEST_F(RepairFlowTest, TooLittleSpaceAtTheDestinationFailsWithCode2)
 {
   const std::string vault = m_tree / "vault";
   fs::create_directories(vault);
-  if (std::system(("mount -t tmpfs -o size=1m tmpfs " + vault + " 2>/dev/null").c_str()) != 0)
+  SmallFileSystem small(vault, "1m");
+  if (!small.IsMounted())
     GTEST_SKIP() << "cannot mount a small file system here";
-  struct Unmount {
-    std::string at;
-    ~Unmount() { std::system(("umount -l " + at).c_str()); }
-  } unmount{vault};
   m_tree.Write("vault/v.pak", PatternBytes(600000, 9));
   m_tree.WriteVersion(m_tree.Describe(), "1.0.3");
   ASSERT_NO_FATAL_FAILURE(RepairTest::PublishRepairPackage(m_tree, m_server.Path(), m_nginx->Url()));
@@ -332,6 +315,72 @@ TEST_F(RepairFlowTest, TooLittleSpaceAtTheDestinationFailsWithCode2)
   EXPECT_EQ(*outcome, FailEvent("2"));
   EXPECT_EQ(fs::file_size(m_tree / "vault/v.pak"), 600000u) << "the damaged file is whole";
   EXPECT_EQ(std::distance(fs::directory_iterator(vault), fs::directory_iterator()), 2) << "no temporary file left";
+}
+
+// The full-client download of the game flow: a progressive installation that holds only part of the release
+// (its own version file lists that part) gets every file the server's version file lists.
+class FullClientDownloadTest : public RepairFlowTest {
+protected:
+  void SetUp() override
+  {
+    ASSERT_NO_FATAL_FAILURE(RepairFlowTest::SetUp());
+    m_serverVersion = ReadWholeFile(m_server / "patch" / RepairTest::kVersionFile);
+    fs::remove_all(m_tree / "maps");
+    fs::remove(m_tree / "data/big.pak");
+    m_tree.ChangeByte("data/a.pak", 3);
+    m_tree.WriteVersion(m_tree.Describe(), "1.0.3");
+  }
+
+  bool FullClient(int32_t code) { return m_fullClient->OnCommand(code, " "); }
+  bool WaitForInstalled()
+  {
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (m_installed.empty() && std::chrono::steady_clock::now() < deadline)
+      platform::RunMainLoopFor(10);
+    return !m_installed.empty();
+  }
+
+  std::string m_serverVersion;
+  std::vector<bool> m_installed;
+  Strong<FullClientDownload> m_fullClient =
+      MakeStrong<FullClientDownload>(&m_window, m_params, [this](bool installed) { m_installed.push_back(installed); });
+};
+
+TEST_F(FullClientDownloadTest, FetchesWhatTheInstallationLacksAndInstallsTheServerVersion)
+{
+  ASSERT_TRUE(FullClient(CommandCode::FullDownload));
+  ASSERT_TRUE(WaitForEvent("Repair.OnDownloadComplete", 60s)) << testing::PrintToString(PageEvents());
+  for (const char* event : {"Repair.OnRequest", "Repair.OnAnswer", "Downloader.OnChecking", "Repair.OnDownloadStart"})
+    EXPECT_TRUE(FindEvent(event)) << event;
+  EXPECT_TRUE(m_installed.empty());
+
+  ASSERT_TRUE(FullClient(CommandCode::FullDownloaded));
+  ASSERT_TRUE(WaitForInstalled());
+  EXPECT_EQ(m_installed, std::vector<bool>{true});
+  EXPECT_TRUE(FindEvent("Repair.OnSuccess"));
+  EXPECT_EQ(Snapshot(), m_original);
+  EXPECT_EQ(ReadWholeFile(m_tree / GameTree::kVersionFile), m_serverVersion);
+  // Only what was missing or damaged came from the web seed.
+  const uint64_t fetched = 3000000 + 1500000 + 80000 + 300000;
+  EXPECT_LE(SeedBytesSent(), fetched + fetched / 10 + 4 * uint64_t(RepairTest::PieceSize(m_server.Path())));
+  EXPECT_TRUE(FullCheckPasses());
+}
+
+TEST_F(FullClientDownloadTest, InstallingBeforeTheDownloadCompletedFails)
+{
+  ASSERT_TRUE(FullClient(CommandCode::FullDownloaded));
+  EXPECT_EQ(m_installed, std::vector<bool>{false});
+  EXPECT_NE(ReadWholeFile(m_tree / GameTree::kVersionFile), m_serverVersion);
+}
+
+TEST_F(FullClientDownloadTest, AnUnsignedServerVersionFileStopsTheDownload)
+{
+  WriteBytes(m_server / "patch" / RepairTest::kVersionFile, "forged");
+  ASSERT_TRUE(FullClient(CommandCode::FullDownload));
+  ASSERT_TRUE(WaitForEvent("Repair.OnError"));
+  EXPECT_FALSE(FindEvent("Repair.OnDownloadStart"));
+  ASSERT_TRUE(FullClient(CommandCode::FullDownloaded));
+  EXPECT_EQ(m_installed, std::vector<bool>{false});
 }
 
 }  // namespace

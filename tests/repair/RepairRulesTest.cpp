@@ -4,16 +4,13 @@
 #include "launcher/repair/RepairList.h"
 #include "launcher/repair/RepairMailbox.h"
 #include "tests/support/GameTree.h"
+#include "tests/support/ImmutableFile.h"
+#include "tests/support/SmallFileSystem.h"
 
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <future>
 #include <optional>
@@ -66,19 +63,6 @@ TEST(RepairListTest, LauncherFilesAreFoundWhereTheLauncherInstallsThem)
   EXPECT_FALSE(Repair::FindLauncherFile({"data/a.pak", "Launcher.exe"}, installed));
 }
 
-bool SetImmutable(const fs::path& path, bool immutable)
-{
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0)
-    return false;
-  int flags = 0;
-  bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-  flags = immutable ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
-  done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-  ::close(fd);
-  return done;
-}
-
 TEST(RepairFileTest, TheRepairedFileMovesOverAReadOnlyDestination)
 {
   TempFolder folder;
@@ -116,12 +100,9 @@ TEST(RepairFileTest, AcrossFileSystemsTheFileIsCopiedWholeOrNotAtAll)
   TempFolder folder;
   const fs::path other = folder / "other";
   fs::create_directories(other);
-  if (std::system(("mount -t tmpfs -o size=256k tmpfs " + other.string() + " 2>/dev/null").c_str()) != 0)
+  SmallFileSystem small(other, "256k");
+  if (!small.IsMounted())
     GTEST_SKIP() << "cannot mount a small file system here";
-  struct Unmount {
-    std::string at;
-    ~Unmount() { std::system(("umount -l " + at).c_str()); }
-  } unmount{other.string()};
 
   const fs::path destination = other / "file";
   WriteBytes(destination, std::string(1000, 'd'));

@@ -29,8 +29,8 @@ public:
   explicit RepairRun(Strong<AppParams> params) : m_main(MakeStrong<MainState>(&m_window, std::move(params))) {}
   ~RepairRun() { m_main = nullptr; }
 
-  // Sends `code`, then runs the flows until one of `ends` is posted; that event, or nothing when the command
-  // was refused without one or the step took too long.
+  // Sends `code`, then runs the flows until one of `ends` is posted (and prints how long that took); that
+  // event, or nothing when the command was refused without one or the step took too long.
   std::optional<Event> Step(int32_t code, std::initializer_list<std::string_view> ends)
   {
     const size_t from = m_window.m_events.size();
@@ -41,9 +41,12 @@ public:
       for (; seen < m_window.m_events.size(); ++seen) {
         const Event& event = m_window.m_events[seen];
         ShowProgress(event);
-        for (std::string_view end : ends)
-          if (event.at(0) == end)
+        for (std::string_view end : ends) {
+          if (event.at(0) == end) {
+            std::printf("  took %.2f s\n", double(platform::MonotonicMilliseconds() - start) / 1000);
             return event;
+          }
+        }
       }
       if (!accepted || platform::MonotonicMilliseconds() - start > kLongestStepMs)
         return std::nullopt;
@@ -199,7 +202,7 @@ KRTOOL_COMMAND(repair, "repair", "GAMEROOT [--server-config FILE]",
                "against Profiles/game.version, the repair request to the patch server named in\n"
                "Profiles/Launcher.cfg (or FILE), the download of the damaged files from the repair package's\n"
                "torrent into GAMEROOT/Patches, their application, and a full check again. A version file that\n"
-               "does not load is first restored from the server's copy. Prints each step, its progress and the\n"
-               "repaired files. A file that cannot be replaced (immutable, read-only file system) is given up.\n"
+               "does not load is first restored from the server's copy. Prints each step, its progress, its time and\n"
+               "the repaired files. A file that cannot be replaced (immutable, read-only file system) is given up.\n"
                "Exit code 0 when the installation is intact at the end, 1 otherwise.",
                krtool::RunRepair)
