@@ -70,8 +70,7 @@ bool LauncherDownloadFilesFunctor::Tick(uint64_t elapsedMs)
   case kAllFinished:
     if (!GetSession()->GetFlag())
       return true;
-    LeaveTimer();
-    GetView()->OnComplete();
+    OnResumeDataSaved();
     break;
   default:
     if (NeedsSpeedManagement())
@@ -79,6 +78,12 @@ bool LauncherDownloadFilesFunctor::Tick(uint64_t elapsedMs)
   }
   GetView()->OnIdle(elapsedMs);
   return true;
+}
+
+void LauncherDownloadFilesFunctor::OnResumeDataSaved()
+{
+  LeaveTimer();
+  GetView()->OnComplete();
 }
 
 void LauncherDownloadFilesFunctor::OnTorrentFinished()

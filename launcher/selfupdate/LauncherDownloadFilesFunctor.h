@@ -28,6 +28,9 @@ public:
   void OnTorrentFinished() override;
 
 private:
+  // The files are complete: the timer is left and the page told.
+  void OnResumeDataSaved() override;
+
   static constexpr uint32_t kTickPeriodMs = 2000;
 
   std::filesystem::path m_torrentPath;
