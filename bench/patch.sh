@@ -6,6 +6,7 @@
 #   - apply time of the patch tool (verifying every file as it writes, then the journalled commit) vs
 #     `zstd -d --patch-from` per file followed by `md5sum` of the results               (target <= 1.0)
 #   - peak resident memory of the tool vs 2x the largest file + 64 MiB                   (target: below)
+# ROUNDS=N sets the number of apply rounds (default 3).
 # The trees (about 1 GiB of incompressible data in 40 files, as game packs are; 22 files changed by
 # rewritten, inserted and removed regions and 2 new files, about 100 MiB of new data) are made once and
 # kept in /tmp/kr-bench-patch; delete it to make new ones.
@@ -80,7 +81,7 @@ XDELTA_SIZE=$(cat "$WORK"/xdelta/* | wc -c)
 
 # Apply: three rounds, each contender once per round on a fresh copy of the old tree; the best time counts.
 TOOL_TIMES=() ZSTD_TIMES=() PEAK_KB=0
-for round in 1 2 3; do
+for round in $(seq "${ROUNDS:-3}"); do
   rm -rf "$WORK/game" && cp -a "$WORK/old" "$WORK/game" && mkdir -p "$WORK/game/Patches" "$WORK/game/bin"
   printf '<?xml version="1.0" ?>\n<Base>\n\t<format>multi</format>\n\t<patches>\n\t\t<Item>\n\t\t\t<version>1.0.1</version>\n\t\t\t<gameVersionFile>%s</gameVersionFile>\n\t\t\t<patchFile>%s</patchFile>\n\t\t</Item>\n\t</patches>\n</Base>\n' \
     "$WORK/patch/KR_Patch_1.0.0_1.0.1_.patch/game.version" \
