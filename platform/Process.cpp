@@ -8,6 +8,7 @@
 #include <glib.h>
 #include <poll.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace platform {
@@ -61,6 +62,33 @@ StartResult StartProcess(const std::string& program, const std::vector<std::stri
     g_clear_error(&error);
   }
   return result;
+}
+
+ProgramOutcome RunProgram(const std::string& program, const std::vector<std::string>& args)
+{
+  std::vector<gchar*> argv;
+  argv.push_back(const_cast<gchar*>(program.c_str()));
+  for (const std::string& arg : args)
+    argv.push_back(const_cast<gchar*>(arg.c_str()));
+  argv.push_back(nullptr);
+
+  ProgramOutcome outcome;
+  gchar* out = nullptr;
+  gchar* err = nullptr;
+  gint status = 0;
+  GError* error = nullptr;
+  if (!g_spawn_sync(nullptr, argv.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, &out, &err, &status, &error)) {
+    outcome.m_startError = error ? error->message : "unknown error";
+    g_clear_error(&error);
+    return outcome;
+  }
+  outcome.m_out = out ? out : "";
+  outcome.m_err = err ? err : "";
+  g_free(out);
+  g_free(err);
+  if (WIFEXITED(status))
+    outcome.m_exitCode = WEXITSTATUS(status);
+  return outcome;
 }
 
 std::vector<std::string> SplitArguments(const std::string& text)

@@ -48,6 +48,19 @@ struct StartResult {
 StartResult StartProcess(const std::string& program, const std::vector<std::string>& args,
                          const StartOptions& options = {});
 
+struct ProgramOutcome {
+  // -1: the program did not start or ended by a signal.
+  int m_exitCode = -1;
+  std::string m_out;
+  std::string m_err;
+  // The system's text when it did not start.
+  std::string m_startError;
+};
+
+// Runs `program` (a path, or a name looked up in PATH) with `args`, standard input from /dev/null, and
+// waits for its end, collecting its output. Blocks the caller.
+ProgramOutcome RunProgram(const std::string& program, const std::vector<std::string>& args);
+
 // Splits a command-line text into arguments: blanks separate, quotes group; nothing is expanded or run.
 // Empty when the quoting is unbalanced.
 std::vector<std::string> SplitArguments(const std::string& text);

@@ -3,6 +3,7 @@
 #include "launcher/app/AppParams.h"
 #include "launcher/app/Restart.h"
 #include "launcher/ui/BrowserEngine.h"
+#include "launcher/ui/FirewallDlg.h"
 #include "platform/Elevation.h"
 #include "platform/FileSystemChecks.h"
 #include "platform/MessageBox.h"
@@ -10,6 +11,7 @@
 #include "resources/StringTable.h"
 
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 namespace {
@@ -58,7 +60,9 @@ bool RunStartupChecks(const AppParams& params)
 {
   if (!CheckLocalDrive(params) || !CheckRights(params) || !CheckPathCharacters())
     return false;
-  // The firewall rule step comes with the firewall component; until then there is none on this system,
-  // and without a component the step leaves the result as it is.
-  return CheckBrowserEngine();
+  bool result = CheckBrowserEngine();
+  FirewallDialogs questions;
+  if (std::optional<bool> firewall = Firewall::RunFirewallCheck(params, questions))
+    result = *firewall;
+  return result;
 }

@@ -114,6 +114,10 @@ void CHtmlDialog::OnCloseRequest()
 
 gboolean CHtmlDialog::OnKeyPress(GtkWidget*, GdkEventKey* event, gpointer self)
 {
+  if (event->keyval == GDK_KEY_Escape) {
+    static_cast<CHtmlDialog*>(self)->OnCancel();
+    return FALSE;
+  }
   if (event->keyval != GDK_KEY_F4 || !(event->state & GDK_MOD1_MASK))
     return FALSE;
   static_cast<CHtmlDialog*>(self)->OnCloseRequest();

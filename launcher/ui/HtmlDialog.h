@@ -40,6 +40,8 @@ protected:
   // Sizes the window so that its client area is `width` x `height`; sizes that are not positive are
   // ignored.
   void SetClientSize(int width, int height);
+  // Escape pressed in the window: the dialog's cancel request. The base ignores it.
+  virtual void OnCancel() {}
 private:
   // The window manager's close and Alt+F4 become the exit command (1002) without a parameter.
   void OnCloseRequest();

@@ -1,0 +1,116 @@
+#include "launcher/ui/FirewallDlg.h"
+
+#include "config/GlobalVar.h"
+#include "launcher/states/CommandCodes.h"
+#include "nstl/StrProc.h"
+#include "resources/StringIds.h"
+#include "resources/StringTable.h"
+
+namespace {
+
+// Right and bottom edges from the string table ("%i" numbers); empty unless both are given.
+DragRect FirewallDragRect()
+{
+  std::string right = Resources::LoadString(StringId::FirewallDragRight);
+  std::string bottom = Resources::LoadString(StringId::FirewallDragBottom);
+  DragRect rect;
+  if (!right.empty() && !bottom.empty()) {
+    rect.m_right = StrProc::ToInt(right);
+    rect.m_bottom = StrProc::ToInt(bottom);
+  }
+  return rect;
+}
+
+bool RunDialog(const char* page, uint32_t registryKey)
+{
+  GlobalVar localization("localization");
+  FirewallDlg dialog(page, localization.GetString(), Resources::LoadString(registryKey));
+  return dialog.DoModal() == CHtmlDialog::Result::Ok;
+}
+
+}  // namespace
+
+FirewallDlg::FirewallDlg(std::string pageAddress, std::string languageCode, std::string registryKey)
+    : CHtmlDialog(pageAddress, std::move(registryKey), FirewallDragRect()),
+      m_languageCode(std::move(languageCode)),
+      m_postMode(pageAddress.find("Post") != std::string::npos)
+{
+}
+
+FirewallDlg::~FirewallDlg()
+{
+  if (m_readyWait)
+    g_source_remove(m_readyWait);
+}
+
+bool FirewallDlg::OnInitDialog()
+{
+  if (!CHtmlDialog::OnInitDialog())
+    return false;
+  gtk_window_set_title(GetGtkWindow(), Resources::LoadString(StringId::ProductName).c_str());
+  std::string width = Resources::LoadString(StringId::FirewallWindowWidth);
+  std::string height =
+      Resources::LoadString(m_postMode ? StringId::FirewallPostWindowHeight : StringId::FirewallWindowHeight);
+  if (!width.empty() && !height.empty())
+    SetClientSize(StrProc::ToInt(width), StrProc::ToInt(height));
+  return true;
+}
+
+void FirewallDlg::OnDocumentComplete()
+{
+  if (m_documentCompleteSeen)
+    return;
+  m_documentCompleteSeen = true;
+  GetHtmlCtrl().GetScript().PostEvent("AppReady");
+  if (!m_pageReady)
+    m_readyWait = g_timeout_add(kReadyWaitMs, OnReadyWaitOver, this);
+}
+
+gboolean FirewallDlg::OnReadyWaitOver(gpointer self)
+{
+  auto* dialog = static_cast<FirewallDlg*>(self);
+  dialog->m_readyWait = 0;
+  if (!dialog->m_pageReady)
+    dialog->EndDialog(Result::Ok);
+  return G_SOURCE_REMOVE;
+}
+
+bool FirewallDlg::OnAppCommand(int32_t code, const std::string&)
+{
+  switch (code) {
+  case CommandCode::LocaleLoad:
+    GetHtmlCtrl().GetScript().PostEvent("FWLocale.OnLoad", {m_languageCode});
+    break;
+  case CommandCode::GameStartPlayDock:  // the firewall dialog's "update firewall": accepted
+    EndDialog(Result::Ok);
+    break;
+  case CommandCode::JavaScriptReady:
+    m_pageReady = true;
+    if (m_readyWait) {
+      g_source_remove(m_readyWait);
+      m_readyWait = 0;
+    }
+    break;
+  case CommandCode::AppExit:
+    EndDialog(Result::Cancel);
+    break;
+  default:
+    break;
+  }
+  return false;
+}
+
+void FirewallDlg::OnCancel()
+{
+  EndDialog(Result::Cancel);
+}
+
+bool FirewallDialogs::AskConsent()
+{
+  return RunDialog(FirewallDlg::kConsentPage, StringId::FirewallWindowKey);
+}
+
+bool FirewallDialogs::AskToGoOn()
+{
+  return RunDialog(FirewallDlg::kFollowUpPage, StringId::FirewallPostWindowKey);
+}
