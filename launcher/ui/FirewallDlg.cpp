@@ -1,5 +1,6 @@
 #include "launcher/ui/FirewallDlg.h"
 
+#include "config/ConfigKeys.h"
 #include "config/GlobalVar.h"
 #include "launcher/states/CommandCodes.h"
 #include "nstl/StrProc.h"
@@ -7,6 +8,8 @@
 #include "resources/StringTable.h"
 
 namespace {
+
+GlobalVar s_localization("localization");
 
 // Right and bottom edges from the string table ("%i" numbers); empty unless both are given.
 DragRect FirewallDragRect()
@@ -23,8 +26,8 @@ DragRect FirewallDragRect()
 
 bool RunDialog(const char* page, uint32_t registryKey)
 {
-  GlobalVar localization("localization");
-  FirewallDlg dialog(page, localization.GetString(), Resources::LoadString(registryKey));
+  Config::LinkKeyTable();
+  FirewallDlg dialog(page, s_localization.GetString(), Resources::LoadString(registryKey));
   return dialog.DoModal() == CHtmlDialog::Result::Ok;
 }
 

@@ -101,26 +101,30 @@ protected:
   // The arguments the pkexec stand-in was started with, one a line; empty until it ran.
   std::string ElevationRequest(int waitMs = 10000) const
   {
-    fs::path record = m_folder / "pkexec-args";
+    fs::path record = RecordFolder() / "pkexec-args";
     for (int waited = 0; !fs::exists(record) && waited < waitMs; waited += 50)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     return ReadText(record);
   }
 
   fs::path FakeBin() const { return m_folder / "fakebin"; }
+  fs::path RecordFolder() const { return m_folder / "record"; }
 
   fs::path m_folder;
   Strong<AppParams> m_params;
   std::unique_ptr<TestSupport::FirewalldNamespace> m_firewalld;
 
 private:
+  // Records into a folder every user may write to: the launcher under test may run as another user.
   void MakeFakePkexec()
   {
     fs::create_directories(FakeBin());
+    fs::create_directories(RecordFolder());
+    fs::permissions(RecordFolder(), fs::perms::all);
+    std::string record = (RecordFolder() / "pkexec-args").string();
     fs::path script = FakeBin() / "pkexec";
-    std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << (m_folder / "pkexec-args").string()
-                          << ".part' && mv '" << (m_folder / "pkexec-args").string() << ".part' '"
-                          << (m_folder / "pkexec-args").string() << "'\n";
+    std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << record << ".part' && mv '" << record
+                          << ".part' '" << record << "'\n";
     fs::permissions(script, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                 fs::perms::others_read | fs::perms::others_exec);
     std::string path = FakeBin().string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin");
