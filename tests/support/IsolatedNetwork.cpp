@@ -201,13 +201,14 @@ bool WaitFor(const std::function<bool()>& done, int timeoutMs)
 
 std::string IsolatedNetworkUnsupportedReason()
 {
+  // Everything the firewalls' processes need: some containers allow the namespaces but not the mounts.
   pid_t pid = fork();
   if (pid == 0)
-    _exit(unshare(CLONE_NEWNET | CLONE_NEWNS) == 0 ? 0 : 1);
+    _exit(EnterNamespace({}) ? 0 : 1);
   int status = 0;
   if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    return "this process may not create network and mount namespaces (needs root or CAP_SYS_ADMIN); the firewall "
-           "tests run only isolated from the machine's own firewall";
+    return "this process may not create network and mount namespaces with their own mounts (needs root or "
+           "CAP_SYS_ADMIN); the firewall tests run only isolated from the machine's own firewall";
   return {};
 }
 
