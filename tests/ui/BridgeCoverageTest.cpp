@@ -45,10 +45,14 @@ std::set<std::string> LauncherEvents()
   const std::regex postEvent(R"re(PostEvent\(\s*"([A-Za-z_.]+)")re");
   const std::regex eventLiteral(R"re("([A-Z][A-Za-z]*\.(On|Set)[A-Za-z_]+)")re");
   std::set<std::string> names;
-  for (const auto& [path, text] : Sources("launcher", {".cpp", ".h"}))
+  for (const auto& [path, text] : Sources("launcher", {".cpp", ".h"})) {
+    // The firewall dialogs talk to pages of their own (Firewall.htm, FirewallPost.htm; tests/firewall).
+    if (path.filename().string().rfind("FirewallDlg", 0) == 0)
+      continue;
     for (const std::regex* pattern : {&postEvent, &eventLiteral})
       for (std::sregex_iterator match(text.begin(), text.end(), *pattern), end; match != end; ++match)
         names.insert((*match)[1]);
+  }
   return names;
 }
 

@@ -77,8 +77,6 @@ var FirewallPage = {
   }
 };
 
-App.Commands.UPDATE_FIREWALL_COMMAND = 77;
-
 Page.On("AppReady", function () {
   FirewallPage.MarkReady();
   App.Send(App.Commands.JAVA_SCRIPT_READY);
