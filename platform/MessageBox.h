@@ -1,7 +1,6 @@
 #pragma once
-// Messages to the user: a modal GTK error dialog with the caption "Launcher.exe" and no owner window.
-// Every message is also written to standard error ("Launcher.exe: <text>"), which is all the user gets
-// when there is no display.
+// Messages to the user as modal GTK dialogs. Every message is also written to standard error
+// ("<caption>: <text>"), which is all the user gets when there is no display.
 //
 // Main thread only.
 
@@ -9,6 +8,13 @@
 
 namespace platform {
 
+// An error with the caption "Launcher.exe" and no owner window (the messages of start-up).
 void ShowErrorMessage(const std::string& text);
+
+// A message with an OK button, modal over the application's active window (the main window while it is open).
+void ShowMessage(const std::string& caption, const std::string& text);
+// A question with Yes and No, modal over the application's active window; true for Yes. Without a display
+// nobody can say yes: false.
+bool AskYesNo(const std::string& caption, const std::string& text);
 
 }  // namespace platform

@@ -91,6 +91,30 @@ ProgramOutcome RunProgram(const std::string& program, const std::vector<std::str
   return outcome;
 }
 
+RunResult RunProcessAndWait(const std::string& program, const std::vector<std::string>& args, const std::string& workDir)
+{
+  std::vector<gchar*> argv;
+  argv.push_back(const_cast<gchar*>(program.c_str()));
+  for (const std::string& arg : args)
+    argv.push_back(const_cast<gchar*>(arg.c_str()));
+  argv.push_back(nullptr);
+
+  RunResult result;
+  gint status = 0;
+  GError* error = nullptr;
+  const GSpawnFlags flags = GSpawnFlags(G_SPAWN_CHILD_INHERITS_STDIN);
+  const char* folder = workDir.empty() ? nullptr : workDir.c_str();
+  if (!g_spawn_sync(folder, argv.data(), nullptr, flags, nullptr, nullptr, nullptr, nullptr, &status, &error)) {
+    result.m_error = error ? error->message : "unknown error";
+    g_clear_error(&error);
+  } else if (WIFEXITED(status)) {
+    result.m_exitCode = WEXITSTATUS(status);
+  } else {
+    result.m_error = "ended by signal " + std::to_string(WTERMSIG(status));
+  }
+  return result;
+}
+
 std::vector<std::string> SplitArguments(const std::string& text)
 {
   std::vector<std::string> args;
@@ -101,6 +125,14 @@ std::vector<std::string> SplitArguments(const std::string& text)
     g_strfreev(parsed);
   }
   return args;
+}
+
+std::string QuoteArgument(const std::string& argument)
+{
+  gchar* quoted = g_shell_quote(argument.c_str());
+  std::string result = quoted;
+  g_free(quoted);
+  return result;
 }
 
 std::string ExecutablePath()

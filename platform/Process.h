@@ -5,6 +5,7 @@
 // Any thread; the started processes are reaped by the main loop when it runs.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <sys/types.h>
@@ -61,9 +62,23 @@ struct ProgramOutcome {
 // waits for its end, collecting its output. Blocks the caller.
 ProgramOutcome RunProgram(const std::string& program, const std::vector<std::string>& args);
 
+struct RunResult {
+  // The code the program exited with; none when it could not be started or was ended by a signal.
+  std::optional<int> m_exitCode;
+  // Why there is no exit code.
+  std::string m_error;
+};
+
+// Runs `program` with `args` in `workDir` (empty: the current folder) and waits for its end without a time
+// limit. Its standard output and error are the caller's; no other descriptor is inherited.
+RunResult RunProcessAndWait(const std::string& program, const std::vector<std::string>& args,
+                            const std::string& workDir = {});
+
 // Splits a command-line text into arguments: blanks separate, quotes group; nothing is expanded or run.
 // Empty when the quoting is unbalanced.
 std::vector<std::string> SplitArguments(const std::string& text);
+// `argument` quoted so that SplitArguments gives it back as one argument, whatever it holds.
+std::string QuoteArgument(const std::string& argument);
 
 // The full path of the running executable.
 std::string ExecutablePath();

@@ -35,6 +35,12 @@ enum : uint32_t {
   FirewallWindowKey = 157,
   FirewallAskUser = 158,           // empty: the rule is added without asking
   MessageBadPathCharacter = 159,
+  ManualApplyTitle = 160,          // "%s" is the installed version
+  ManualApplyFilter = 161,
+  MessagePatchForOtherVersion = 162,  // the patch's start version, then the installed one
+  MessagePatchNotAnnounced = 163,
+  MessagePatchFilesMissing = 164,
+  AskInstallPatches = 165,         // "%s" is the final target version
   DefaultHostPath = 167,
   LauncherTorrent = 170,
   ProductName = 172,
@@ -48,6 +54,7 @@ enum : uint32_t {
   PlayDockLoaderFolder = 181,
   PlayDockUninstallKey = 182,
   LauncherTempFolder = 183,
+  MessagePatchToolRefused = 190,   // "%s" is the tool's path; its signature does not verify
   SkippedFileSuffix = 205,
   MainDragRight = 300,
   MainDragBottom = 301,

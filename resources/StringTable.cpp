@@ -37,4 +37,18 @@ int32_t LoadNumber(uint32_t id)
   return int32_t(std::strtol(LoadString(id).c_str(), nullptr, 10));
 }
 
+std::string LoadMessage(uint32_t id, std::initializer_list<std::string_view> values)
+{
+  std::string text = LoadString(id);
+  size_t from = 0;
+  for (std::string_view value : values) {
+    size_t slot = text.find("%s", from);
+    if (slot == std::string::npos)
+      break;
+    text.replace(slot, 2, value);
+    from = slot + value.size();
+  }
+  return text;
+}
+
 }  // namespace Resources

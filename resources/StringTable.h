@@ -5,7 +5,9 @@
 // Any thread: the table is constant.
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 namespace Resources {
 
@@ -13,5 +15,8 @@ namespace Resources {
 std::string LoadString(uint32_t id);
 // The string read as a decimal number; 0 when it is missing or not a number.
 int32_t LoadNumber(uint32_t id);
+// The text of a message with its "%s" slots filled by `values` in order; slots without a value stay, and
+// a "%s" inside a value is not taken for a slot.
+std::string LoadMessage(uint32_t id, std::initializer_list<std::string_view> values);
 
 }  // namespace Resources

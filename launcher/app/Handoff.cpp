@@ -1,6 +1,9 @@
 #include "launcher/app/Handoff.h"
 
+#include "basic/Report.h"
 #include "launcher/app/AppParams.h"
+#include "launcher/app/PatchToolSignature.h"
+#include "platform/MessageBox.h"
 #include "platform/Process.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
@@ -12,8 +15,15 @@ namespace {
 constexpr uint32_t kDiagnosticToolCloseWaitMs = 500;
 }
 
-void RunHandoff(const std::string& arguments)
+bool RunHandoff(const std::string& arguments)
 {
+  const std::string tool = "./" + Resources::LoadString(StringId::PatchTool);
+  PatchToolCheck check = CheckPatchTool(tool);
+  if (!check.m_valid) {
+    KR_REPORT("Patch tool refused: %s", check.m_reason.c_str());
+    platform::ShowErrorMessage(Resources::LoadMessage(StringId::MessagePatchToolRefused, {tool}));
+    return false;
+  }
   std::vector<std::string> args = platform::SplitArguments(arguments);
   // The key is passed as arguments of its own, so that no key can add or change arguments.
   if (!AuthKey().empty()) {
@@ -21,7 +31,10 @@ void RunHandoff(const std::string& arguments)
     args.push_back(AuthKey());
   }
   CloseDiagnosticTool();
-  platform::StartProcess("./" + Resources::LoadString(StringId::PatchTool), args);
+  platform::StartResult started = platform::StartProcess(tool, args);
+  if (!started)
+    KR_REPORT("Can't start %s: %s", tool.c_str(), started.m_error.c_str());
+  return bool(started);
 }
 
 void CloseDiagnosticTool()

@@ -1,14 +1,17 @@
 #pragma once
 // The hand-off after the main window closed: the patch tool "./DudeVuvodud.exe" is started with the
-// arguments a view left (and the authorisation key), after the diagnostic tool was asked to close.
+// arguments a view left (and the authorisation key), after the diagnostic tool was asked to close. The tool
+// is started only when its signature verifies (PatchToolSignature.h): it was checked when it was
+// installed, and is checked again here because anything may have replaced it since.
 //
 // Main thread only.
 
 #include <string>
 
 // Starts the patch tool with `arguments` (split like a command line) followed by "-authkey" and the key
-// when there is one. The launcher does not wait for it.
-void RunHandoff(const std::string& arguments);
+// when there is one. The launcher does not wait for it. False when the tool was refused (the reason is
+// logged and the user told) or could not be started.
+bool RunHandoff(const std::string& arguments);
 
 // Asks a diagnostic tool started from the launcher's folder to close, and waits up to 500 ms for it.
 void CloseDiagnosticTool();

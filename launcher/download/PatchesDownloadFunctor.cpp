@@ -3,7 +3,9 @@
 #include "basic/Report.h"
 #include "launcher/app/AppParams.h"
 #include "launcher/download/DownloadSession.h"
+#include "launcher/download/PatchFileNames.h"
 #include "launcher/download/PatchTorrentFiles.h"
+#include "launcher/app/PatchToolSignature.h"
 #include "nstl/StrProc.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
@@ -17,8 +19,6 @@ namespace PatchesDownload {
 namespace fs = std::filesystem;
 using namespace TorrentsBased;
 namespace {
-
-constexpr char kPatchExtension[] = ".patch";
 
 std::string Lower(std::string text)
 {
@@ -46,8 +46,8 @@ PatchesDownloadFunctor::PatchesDownloadFunctor(Strong<PatchesDownloadView> view,
     : TorrentBasedDownloadFunctorBase(std::move(view), std::move(session), std::move(folder)),
       m_patches(std::move(patches)),
       m_toolName(Lower(Resources::LoadString(StringId::PatchTool))),
-      m_versionFileName("game.version"),
-      m_skippedSuffix(Resources::LoadString(StringId::SkippedFileSuffix))
+      m_toolSignatureName(Lower(PatchToolSignatureFile(Resources::LoadString(StringId::PatchTool)))),
+      m_versionFileName("game.version")
 {
 }
 
@@ -92,23 +92,13 @@ bool PatchesDownloadFunctor::Start(bool full)
   return RunTorrents(m_torrents, kTickPeriodMs);
 }
 
-bool PatchesDownloadFunctor::IsSkippedFile(const std::string& path) const
-{
-  const fs::path file(path);
-  if (Lower(file.extension().string()) != kPatchExtension)
-    return false;
-  const std::string stem = file.stem().string();
-  return !m_skippedSuffix.empty() && stem.size() >= m_skippedSuffix.size() &&
-         stem.compare(stem.size() - m_skippedSuffix.size(), m_skippedSuffix.size(), m_skippedSuffix) == 0;
-}
-
 void PatchesDownloadFunctor::LeaveOutSkippedFiles(torrent::ITorrent& torrent)
 {
   std::vector<torrent::TorrentFileEntry> files;
   torrent.CollectWantedFiles(files);
   std::vector<std::string> wanted;
   for (const torrent::TorrentFileEntry& file : files) {
-    if (IsSkippedFile(file.path))
+    if (IsSkippedPatchFile(file.path))
       m_skippedFiles.push_back(file.path);
     else
       wanted.push_back(file.path);
@@ -157,6 +147,8 @@ Strong<CumulativePatch> PatchesDownloadFunctor::AssembleResult() const
       const std::string name = Lower(path.filename().string());
       if (name == m_toolName)
         result->m_toolPath = path.generic_string();
+      else if (name == m_toolSignatureName)
+        continue;  // checked beside the tool when it is installed, not a patch file
       else if (name == m_versionFileName)
         entry.m_gameVersionFile = path.generic_string();
       else

@@ -51,7 +51,6 @@ private:
 
   // The torrent's wanted files without its "_1" patch files, which join the skipped files.
   void LeaveOutSkippedFiles(torrent::ITorrent& torrent);
-  bool IsSkippedFile(const std::string& path) const;
   // Null (after "Patching.OnTorrentError") when a torrent has not finished.
   Strong<CumulativePatch> AssembleResult() const;
   void OnResumeDataSaved() override;
@@ -59,8 +58,8 @@ private:
   Strong<PatchInfos> m_patches;
   std::vector<std::string> m_skippedFiles;
   const std::string m_toolName;         // lower case
+  const std::string m_toolSignatureName;  // lower case
   const std::string m_versionFileName;  // "game.version"
-  const std::string m_skippedSuffix;    // "_1"
   std::vector<Strong<torrent::ITorrent>> m_torrents;
   Strong<CumulativePatch> m_result;
 };

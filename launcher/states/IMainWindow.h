@@ -3,6 +3,8 @@
 //
 // Main thread only.
 
+#include "launcher/states/IUserDialogs.h"
+
 #include <string>
 
 class IHtmlScript;
@@ -23,6 +25,8 @@ public:
   virtual void EndWithHandoff(const std::string& arguments) = 0;
   // While set, the exit command ends the process at once (a download is running).
   virtual void SetExitTerminates(bool terminates) = 0;
+  // The modal dialogs over this window; the system's unless a window answers in the user's place.
+  virtual IUserDialogs& GetDialogs() { return SystemDialogs(); }
 
 protected:
   ~IMainWindow() = default;

@@ -1,12 +1,17 @@
 #include "launcher/update/VersionUpdateState.h"
 
 #include "launcher/app/AppParams.h"
+#include "launcher/apply/ManualApplyFlags.h"
+#include "launcher/apply/ManualPatchChooser.h"
+#include "launcher/apply/PatchesApplyFunctor.h"
 #include "launcher/checks/CheckAttributesState.h"
 #include "launcher/checks/CheckFlags.h"
 #include "launcher/checks/InitialCheckState.h"
 #include "launcher/download/PatchesDownloadState.h"
 #include "launcher/prefs/DownloadFlags.h"
 #include "launcher/states/CommandCodes.h"
+#include "launcher/states/IMainWindow.h"
+#include "net/PatchServerValues.h"
 #include "launcher/update/CheckFullVersionState.h"
 
 #include <utility>
@@ -32,6 +37,10 @@ bool VersionUpdateState::OnCommand(int32_t code, const std::string& param)
     return StartCheckFullVersion();
   case CommandCode::PatchesDownload:
     return StartPatchesDownload();
+  case CommandCode::PatchesApply:
+    return StartPatchesApply();
+  case CommandCode::PatchesApplyManually:
+    return StartManualApply(param);
   default:
     return false;
   }
@@ -98,4 +107,39 @@ bool VersionUpdateState::StartPatchesDownload()
     return false;
   SetChild(state);
   return state->Start(full);
+}
+
+bool VersionUpdateState::StartPatchesApply()
+{
+  Strong<CumulativePatch> patches;
+  if (auto* download = dynamic_cast<PatchesDownload::PatchesDownloadState*>(GetChild().Get()))
+    patches = download->GetResult();
+  return Apply(std::move(patches));
+}
+
+bool VersionUpdateState::StartManualApply(const std::string& param)
+{
+  SetChild(nullptr);
+  const Strong<Game::IGameVersion>& installed = m_params->GetGameVersion();
+  PatchesApply::ManualPatchChooser chooser(m_window->GetDialogs(), installed ? installed->GetVersion() : std::string(),
+                                           PatchServerValues::ServerGameVersion());
+  Strong<CumulativePatch> patches = chooser.Choose();
+  if (!patches || !chooser.Confirm(*patches))
+    return false;
+  // Set only for the application the user confirmed, so that a declined one does not decide a later
+  // automatic application's "_1" files.
+  uint8_t flags = PatchesApply::kManualApply;
+  if (param.find("isfullupdate") != std::string::npos)
+    flags |= PatchesApply::kManualFullUpdate;
+  PatchesApply::ManualApplyFlags() = flags;
+  return Apply(std::move(patches));
+}
+
+bool VersionUpdateState::Apply(Strong<CumulativePatch> patches)
+{
+  SetChild(nullptr);
+  auto functor = MakeStrong<PatchesApply::PatchesApplyFunctor>(MakeStrong<PatchesApply::PatchesApplyView>(m_window),
+                                                               m_params, std::move(patches));
+  SetChild(MakeStrong<PatchesApply::PatchesApplyState>(functor));
+  return functor->Start();
 }

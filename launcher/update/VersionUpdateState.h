@@ -7,9 +7,13 @@
 //   30  the patch request (PatchesRequestState), also remembered for the download after the child changed
 //   500 the full-version check (CheckFullVersionState); clears the minimum-check flag first
 //   300 the patch download (PatchesDownloadState) of the last patch request's list
+//   3000 the application of the finished download's patches (PatchesApplyState): the hand-off to the tool
+//   3001 the manual application: the user chooses a patch chain on disk, confirms, and it is applied as 3000;
+//        the argument containing "isfullupdate" marks it as making the full version
 //
 // Main thread only.
 
+#include "documents/MultiPatch.h"
 #include "launcher/states/SingleState.h"
 #include "launcher/update/PatchesRequestState.h"
 
@@ -32,6 +36,10 @@ private:
   bool StartPatchesRequest();
   bool StartCheckFullVersion();
   bool StartPatchesDownload();
+  bool StartPatchesApply();
+  bool StartManualApply(const std::string& param);
+  // The apply job of `patches` as the child.
+  bool Apply(Strong<CumulativePatch> patches);
 
   IMainWindow* m_window;
   Strong<AppParams> m_params;

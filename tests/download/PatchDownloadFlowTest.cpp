@@ -9,7 +9,6 @@
 #include "launcher/prefs/DownloadFlags.h"
 #include "launcher/states/CommandCodes.h"
 #include "tests/support/PatchServerFlowTest.h"
-#include "torrent/TorrentMaker.h"
 
 #include <gtest/gtest.h>
 
@@ -55,12 +54,7 @@ protected:
     WriteBytes(content / "game.version", "version " + version);
     WriteBytes(content / "data.patch", PatternBytes(dataSize, seed));
     WriteBytes(content / "data_1.patch", PatternBytes(kSkippedSize, seed + 7));
-    torrent::TorrentMakeOptions options;
-    options.v1Only = true;
-    options.webSeeds = {m_nginx->Url() + "seed/"};
-    torrent::MadeTorrent made = torrent::MakeTorrent(content, options);
-    ASSERT_FALSE(made.data.empty()) << made.error;
-    WriteBytes(m_server / ("patch/torrents/" + version + ".torrent"), std::string(made.data.begin(), made.data.end()));
+    PublishTorrent(version, content);
   }
 
   // The patch list of a patch request, then the download of it.

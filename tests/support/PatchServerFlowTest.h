@@ -11,6 +11,7 @@
 #include "tests/support/GameTree.h"
 #include "tests/support/LauncherFlowTest.h"
 #include "tests/support/NginxServer.h"
+#include "torrent/TorrentMaker.h"
 #include "xml/XmlDocument.h"
 
 #include <gtest/gtest.h>
@@ -35,6 +36,18 @@ protected:
     m_params->m_hostPath = "/patch/";
     m_params->m_hostPort = m_nginx->Port();
     m_params->m_hostTimeout = 30000;
+  }
+
+  // The torrent of the history's patch to `to` ("torrents/<to>.torrent"): a v1 torrent of `content`, a folder
+  // under the server's "seed/", which nginx serves as its web seed.
+  void PublishTorrent(const std::string& to, const std::filesystem::path& content)
+  {
+    torrent::TorrentMakeOptions options;
+    options.v1Only = true;
+    options.webSeeds = {m_nginx->Url() + "seed/"};
+    torrent::MadeTorrent made = torrent::MakeTorrent(content, options);
+    ASSERT_FALSE(made.data.empty()) << made.error;
+    WriteBytes(m_server / ("patch/torrents/" + to + ".torrent"), std::string(made.data.begin(), made.data.end()));
   }
 
   // The history's patch to `to`: weight 1, tool run 1, its torrent "torrents/<to>.torrent".

@@ -1,15 +1,10 @@
 // krtool check fast|full: runs the launcher's own checks on an installation.
-#include "gamebase/FullCheck.h"
 #include "gamebase/GameVersion.h"
 #include "tools/krtool/Command.h"
+#include "tools/krtool/FullCheckReport.h"
 
-#include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
-
-#include <unistd.h>
 
 namespace krtool {
 namespace {
@@ -17,22 +12,6 @@ namespace {
 // Exit code when the version file cannot be loaded.
 constexpr int kNoVersion = 2;
 constexpr const char* kVersionFile = "Profiles/game.version";
-
-const char* CodeName(int32_t code)
-{
-  switch (code) {
-  case Game::FolderMissing:
-    return "folder missing";
-  case Game::FileUnreadable:
-    return "missing or unreadable";
-  case Game::SizeMismatch:
-    return "size or quick hash differs";
-  case Game::HashMismatch:
-    return "full hash differs";
-  default:
-    return "unknown";
-  }
-}
 
 struct Arguments {
   bool m_full = false;
@@ -77,40 +56,8 @@ int RunFast(Game::IGameVersion& version, const Arguments& arguments)
         if (folder->m_name + record->m_name == path)
           size = std::to_string(record->m_size);
   }
-  std::printf("%s\t%s\t%d\t%s\n", path.c_str(), size.c_str(), code, CodeName(code));
+  std::printf("%s\t%s\t%d\t%s\n", path.c_str(), size.c_str(), code, CheckCodeName(code));
   std::printf("fast check: damaged (stopped at the first problem)\n");
-  return kFailed;
-}
-
-int RunFull(Game::IGameVersion& version, const Arguments& arguments)
-{
-  const bool terminal = ::isatty(STDERR_FILENO);
-  std::mutex printing;
-  uint32_t shown = 0;
-  auto progress = [&](uint32_t percent) {
-    if (!terminal)
-      return;
-    std::lock_guard lock(printing);
-    if (percent > shown) {
-      shown = percent;
-      std::fprintf(stderr, "\rfull check: %3u%%", percent);
-    }
-  };
-  Game::FullCheckSettings settings{arguments.m_root, arguments.m_markedOnly, Game::OwnModulesUnder(arguments.m_root)};
-  Game::FullCheckOutcome outcome = Game::FullCheck::Run(version, settings, [] { return false; }, progress);
-  if (terminal)
-    std::fprintf(stderr, "\n");
-
-  std::vector<Game::RipFile> files = outcome.m_rip->m_files;
-  std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.m_path < b.m_path; });
-  for (const Game::RipFile& file : files)
-    std::printf("%s\t%u\t%d\t%s\n", file.m_path.c_str(), file.m_size, file.m_code, CodeName(file.m_code));
-  if (files.empty()) {
-    std::printf("full check: intact (%u files)\n", version.GetFileCount());
-    return kOk;
-  }
-  std::printf("full check: %zu of %u files damaged%s\n", files.size(), version.GetFileCount(),
-              outcome.m_rip->m_systemCrash ? "; one of them is a module of this program" : "");
   return kFailed;
 }
 
@@ -123,7 +70,8 @@ int RunCheck(std::span<char*> args)
       Game::LoadGameVersion(Game::GameVersionFormat, arguments.m_root, kVersionFile, 0);
   if (!version)
     return Fail(kNoVersion, "cannot load " + arguments.m_root + kVersionFile);
-  return arguments.m_full ? RunFull(*version, arguments) : RunFast(*version, arguments);
+  return arguments.m_full ? ReportFullCheck(*version, arguments.m_root, arguments.m_markedOnly)
+                          : RunFast(*version, arguments);
 }
 
 }  // namespace

@@ -1,0 +1,31 @@
+#include "launcher/states/IUserDialogs.h"
+
+#include "platform/FileDialog.h"
+#include "platform/MessageBox.h"
+
+namespace {
+
+class PlatformDialogs final : public IUserDialogs {
+public:
+  std::optional<std::string> ChooseFile(const std::string& title, const std::string& filterName,
+                                        const std::string& filterPattern) override
+  {
+    return platform::ChooseExistingFile({title, filterName, filterPattern});
+  }
+  void ShowMessage(const std::string& caption, const std::string& text) override
+  {
+    platform::ShowMessage(caption, text);
+  }
+  bool AskYesNo(const std::string& caption, const std::string& text) override
+  {
+    return platform::AskYesNo(caption, text);
+  }
+};
+
+}  // namespace
+
+IUserDialogs& SystemDialogs()
+{
+  static PlatformDialogs dialogs;
+  return dialogs;
+}
