@@ -37,7 +37,7 @@ TEST(GameLaunchUi, PlayFromThePageStartsTheGameAndThePageHearsItRuns)
 
   UiTest::Evaluate(view, "App.Send(App.Commands.GAME_SET_READY_COMMAND); App.Send(App.Commands.GAME_RUN_COMMAND, 'hero<=>secret')");
   auto activity = [&] {
-    return UiTest::Evaluate(view, "Array.from(document.querySelectorAll('#activity li')).map(function (e) { return e.textContent; }).join('\\n')");
+    return UiTest::Evaluate(view, "Page.Journal().join('\\n')");
   };
   EXPECT_TRUE(UiTest::RunUntil([&] { return activity().find("Game.OnRun") != std::string::npos; })) << activity();
   EXPECT_NE(activity().find("Game.OnPreRun"), std::string::npos);
