@@ -116,25 +116,28 @@ bool PatchesDownloadFunctor::Tick(uint64_t elapsedMs)
 
 void PatchesDownloadFunctor::OnTorrentFinished()
 {
-  if (!IsRunning() || !AllTorrentsFinished())
+  if (!IsRunning() || !AllTorrentsFinished() || !AllTorrentsComplete())
     return;
-  Strong<CumulativePatch> result = AssembleResult();
-  if (!result)
-    return;
-  m_result = std::move(result);
   SetStatus(kAllFinished);
 }
 
-Strong<CumulativePatch> PatchesDownloadFunctor::AssembleResult() const
+bool PatchesDownloadFunctor::AllTorrentsComplete() const
+{
+  for (const Strong<torrent::ITorrent>& torrent : m_torrents) {
+    const int state = torrent->GetState();
+    if (state != 4 && state != 5) {
+      KR_REPORT("Torrent %s finished in state %d", torrent->GetName().c_str(), state);
+      GetView()->OnTorrentError();
+      return false;
+    }
+  }
+  return true;
+}
+
+Strong<CumulativePatch> PatchesDownloadFunctor::ListDownloadedFiles() const
 {
   auto result = MakeStrong<CumulativePatch>();
   for (size_t i = 0; i < m_torrents.size(); ++i) {
-    const int state = m_torrents[i]->GetState();
-    if (state != 4 && state != 5) {
-      KR_REPORT("Torrent %s finished in state %d", m_torrents[i]->GetName().c_str(), state);
-      GetView()->OnTorrentError();
-      return nullptr;
-    }
     MultiPatch::Entry entry;
     entry.m_version = m_patches->m_patches[i]->m_patchedTo;
     std::vector<torrent::TorrentFileEntry> files;
@@ -162,6 +165,9 @@ Strong<CumulativePatch> PatchesDownloadFunctor::AssembleResult() const
 void PatchesDownloadFunctor::OnResumeDataSaved()
 {
   LeaveTimer();
+  // Only now: a finished torrent's last pieces may still wait in the disk cache, which saving the resume
+  // data flushed, and a file the library has not written yet does not exist.
+  m_result = ListDownloadedFiles();
   for (const std::string& skipped : m_skippedFiles) {
     std::error_code ignored;
     fs::remove(GetFolder() / skipped, ignored);

@@ -40,7 +40,7 @@ public:
   bool Tick(uint64_t elapsedMs) override;
   void OnTorrentFinished() override;
 
-  // Empty until every torrent has finished.
+  // Empty until every torrent has finished and its files are on disk.
   const Strong<CumulativePatch>& GetResult() const { return m_result; }
   // The "_1" patch files left out, as the torrents name them.
   const std::vector<std::string>& GetSkippedFiles() const { return m_skippedFiles; }
@@ -51,8 +51,10 @@ private:
 
   // The torrent's wanted files without its "_1" patch files, which join the skipped files.
   void LeaveOutSkippedFiles(torrent::ITorrent& torrent);
-  // Null (after "Patching.OnTorrentError") when a torrent has not finished.
-  Strong<CumulativePatch> AssembleResult() const;
+  // False (after "Patching.OnTorrentError") when a torrent has not finished.
+  bool AllTorrentsComplete() const;
+  // The downloaded files of each patch: its version file, its patch files, and the tool.
+  Strong<CumulativePatch> ListDownloadedFiles() const;
   void OnResumeDataSaved() override;
 
   Strong<PatchInfos> m_patches;

@@ -113,19 +113,22 @@ TEST_F(PatchesDownloadJobTest, DownloadsTheRouteWithoutTheSkippedFilesAndAssembl
   EXPECT_EQ(Calls("Downloader.OnProgress"), (std::vector<Strings>{{"50", "3300", "6600", "1000", "20", "7"}}));
 
   for (const char* version : {"1.0.2", "1.0.3"})
-    for (const char* file : {"DudeVuvodud.exe", "game.version", "data.patch", "data_1.patch"})
+    for (const char* file : {"DudeVuvodud.exe", "data.patch", "data_1.patch"})
       WritePayload(std::string(version) + "/" + file);
   Torrent("1.0.2").Finish();
   EXPECT_EQ(job->GetStatus(), kDownloading) << "one of two";
   Torrent("1.0.3").Finish();
   EXPECT_EQ(job->GetStatus(), kAllFinished);
-  ASSERT_TRUE(job->GetResult());
+  EXPECT_FALSE(job->GetResult()) << "the files are listed once they are on disk";
 
   m_window.m_calls.clear();
   job->Tick(2000);
   job->Tick(2000);
   EXPECT_EQ(m_session->m_saveRequests, 1);
   EXPECT_TRUE(m_window.m_calls.empty()) << "waits for the resume data";
+  // The library writes the last pieces from its disk cache before it saves the resume data.
+  for (const char* version : {"1.0.2", "1.0.3"})
+    WritePayload(std::string(version) + "/game.version");
   m_session->m_resumeDataSaved = true;
   job->Tick(2000);
   EXPECT_EQ(Names(), (Strings{"Patching.OnDownloadComplete"}));
@@ -133,6 +136,7 @@ TEST_F(PatchesDownloadJobTest, DownloadsTheRouteWithoutTheSkippedFilesAndAssembl
   EXPECT_FALSE(fs::exists(m_folder / "1.0.2/data_1.patch"));
   EXPECT_TRUE(fs::exists(m_folder / "1.0.2/data.patch"));
 
+  ASSERT_TRUE(job->GetResult());
   const CumulativePatch& result = *job->GetResult();
   EXPECT_EQ(result.m_toolPath, (m_folder / "1.0.3/DudeVuvodud.exe").generic_string()) << "the later tool";
   ASSERT_EQ(result.m_patches.size(), 2u);
