@@ -1,5 +1,6 @@
 #include "basic/RefCounter.h"
 
+#include "basic/MainThread.h"
 #include "basic/Report.h"
 
 #include <new>
@@ -13,6 +14,7 @@ void* RefBase::DestroyContents()
 
 KR_DEAD_OBJECT_ACCESS void RefCounter::AddStrong()
 {
+  CheckCountingThread();
   if (m_strong < 0)
     KR_REPORT("Trying to hold invalid object");
   ++m_strong;
@@ -20,6 +22,7 @@ KR_DEAD_OBJECT_ACCESS void RefCounter::AddStrong()
 
 KR_DEAD_OBJECT_ACCESS void RefCounter::ReleaseStrong()
 {
+  CheckCountingThread();
   if (m_strong <= 0)
     KR_REPORT("Releasing not valid object");
   if (--m_strong <= 0)
@@ -28,6 +31,7 @@ KR_DEAD_OBJECT_ACCESS void RefCounter::ReleaseStrong()
 
 KR_DEAD_OBJECT_ACCESS void RefCounter::AddWeak()
 {
+  CheckCountingThread();
   if (m_strong < 0)
     KR_REPORT("Setting weak to already deleted object");
   ++m_weak;
@@ -35,10 +39,17 @@ KR_DEAD_OBJECT_ACCESS void RefCounter::AddWeak()
 
 KR_DEAD_OBJECT_ACCESS void RefCounter::ReleaseWeak()
 {
+  CheckCountingThread();
   if (m_weak < 1)
     KR_REPORT("Releasing already deleted object");
   if (--m_weak == 0 && m_strong < 0)
     ::operator delete(m_deadBlock);
+}
+
+KR_DEAD_OBJECT_ACCESS void RefCounter::CheckCountingThread() const
+{
+  if (m_mainThreadOnly)
+    KR_ASSERT_MAIN_THREAD();
 }
 
 KR_DEAD_OBJECT_ACCESS void RefCounter::Destroy()

@@ -3,6 +3,8 @@
 // pointers, and by Weak pointers where the holder must not keep it alive.
 //
 // The counts are plain integers: one object's counts are changed by one thread at a time (its owner's).
+// Objects that belong to the main thread (states, views, functors, timers) say so with
+// MarkMainThreadOnly, and a count change from another thread is then reported (basic/MainThread.h).
 // Misuse is reported with KR_REPORT and never stops the program.
 //
 // Lifecycle: live while the strong count is >= 0; dead (destructor run, memory kept) while the strong
@@ -42,13 +44,19 @@ public:
   void ReleaseWeak();
   KR_DEAD_OBJECT_ACCESS bool IsAlive() const { return m_strong >= 0; }
 
+protected:
+  // From now on every count change is checked to happen on the main thread.
+  void MarkMainThreadOnly() { m_mainThreadOnly = true; }
+
 private:
   void Destroy();
+  void CheckCountingThread() const;
 
   int32_t m_strong = 0;
   int32_t m_weak = 0;
   // Set once the contents are destroyed while weak holders remain: the block the last Weak frees.
   void* m_deadBlock = nullptr;
+  bool m_mainThreadOnly = false;
 };
 
 namespace basic::detail {

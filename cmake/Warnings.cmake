@@ -8,3 +8,8 @@ endif()
 if(KR_DEVELOPER)
   add_compile_definitions(KR_DEVELOPER=1)
 endif()
+# Main-thread assertions (basic/MainThread.h): developer builds and builds with debug information, so that
+# the default build's tests run them.
+if(KR_DEVELOPER OR NOT CMAKE_BUILD_TYPE MATCHES "^(Release|MinSizeRel)$")
+  add_compile_definitions(KR_THREAD_CHECKS=1)
+endif()

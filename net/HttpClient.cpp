@@ -1,5 +1,6 @@
 #include "net/HttpClient.h"
 
+#include "basic/MainThread.h"
 #include "basic/Report.h"
 
 #include <boost/asio/connect.hpp>
@@ -65,6 +66,7 @@ HttpClient::~HttpClient()
 
 void HttpClient::Get(const std::string& host, uint16_t port, const std::string& path, int32_t timeout)
 {
+  KR_ASSERT_MAIN_THREAD();
   Abandon();
   m_request = Request(host, path);
   m_head = HttpResponseHead();
@@ -78,6 +80,7 @@ void HttpClient::Get(const std::string& host, uint16_t port, const std::string& 
 
 bool HttpClient::Process(uint64_t elapsed)
 {
+  KR_ASSERT_MAIN_THREAD();
   Strong<HttpClient> keepAlive(this);
   size_t completions = 0;
   try {

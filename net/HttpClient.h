@@ -1,7 +1,7 @@
 #pragma once
 // HttpClient: one HTTP/1.0 GET of one file at a time, asynchronous over Boost.Asio, polled and never blocking.
 //
-// The client owns no thread. Its owner's thread (the main thread in the launcher) calls Get and Process, and
+// The client owns no thread. The main thread calls Get and Process (checked in builds with thread checks), and
 // every event is raised inside one of those two calls: the exchange's steps (resolve, connect, write the
 // request, read the status line, the header block and the body) complete inside Process. Every exchange ends
 // with exactly one of: an error event, an HTTP error event, the complete event. The body ends when the server

@@ -7,9 +7,10 @@
 // relative to the root compare without regard to letter case. Time stamps are DOS time stamps in local
 // time: the DOS date in the high 16 bits and the DOS time in the low 16 bits (0 when unknown).
 //
-// Threads: the operations of IVFS may be called from any thread (the index has a process-wide lock).
-// Every object they return is used by one thread at a time; a stream or reader may be handed to another
-// thread and released there.
+// Threads: the operations of IVFS may be called from several threads at once (the index has a
+// process-wide lock), but the file system, its entries and its packs have plain reference counts: whoever
+// shares them holds and releases them on one thread (see CWinVFS). Every stream or reader they return is
+// the caller's own, used by one thread at a time; it may be handed to another thread and released there.
 
 #include "basic/RefCounter.h"
 #include "io/Streams.h"
@@ -114,7 +115,7 @@ public:
   virtual Strong<ZipArchive> FindPack(const std::wstring& path) = 0;
 };
 
-// The process-wide file system (set by the resource protocol). Any thread.
+// The process-wide file system (set by the resource protocol). Main thread: the answer is shared.
 Strong<IVFS> GetCurrentVFS();
 void SetCurrentVFS(Strong<IVFS> vfs);
 

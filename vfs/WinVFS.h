@@ -12,8 +12,11 @@
 // Names that are not relative (a drive letter, or any name when the root is empty) are served straight
 // from disk. Relative names with a ".." component are not looked up on disk: they would leave the root.
 //
-// Threads: every operation may be called from any thread; the index and the pack list are guarded by the
-// process-wide index lock.
+// Threads: the operations may be called from several threads at once through a file system that none of
+// them holds or releases meanwhile: the index and the pack list are guarded by the process-wide index lock,
+// and the streams, readers, infos and lists they return are the caller's own. The counted objects the file
+// system shares are not guarded: the file system itself, the entries of GetFileEntry and the packs of
+// FindPack are held and released on one thread (the main thread in the launcher).
 
 #include "nstl/hash_map.h"
 #include "vfs/FileEntries.h"

@@ -13,6 +13,7 @@ namespace AbstractFunctor {
 
 class IAbstractFunctor : public RefCounter {
 public:
+  IAbstractFunctor() { MarkMainThreadOnly(); }
   // Starts the work with one argument (for example a document name).
   virtual bool Start(const std::string& argument) { return true; }
   // Starts the work that takes no argument.

@@ -11,6 +11,7 @@
 
 class IState : public RefCounter {
 public:
+  IState() { MarkMainThreadOnly(); }
   // True when the code was handled here. `param` is the text after the first '@' of the command, or a
   // single blank when the command had none.
   virtual bool OnCommand(int32_t code, const std::string& param) = 0;

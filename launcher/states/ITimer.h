@@ -9,6 +9,7 @@
 
 class ITimer : public RefCounter {
 public:
+  ITimer() { MarkMainThreadOnly(); }
   // Starts ticking every `periodMs`; false when already running or the timer cannot be set.
   virtual bool Start(uint32_t periodMs) = 0;
   // Stops ticking; returns IsStopped().

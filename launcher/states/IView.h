@@ -16,7 +16,7 @@ class IMainWindow;
 
 class IView : public RefCounter {
 public:
-  explicit IView(IMainWindow* window) : m_window(window) {}
+  explicit IView(IMainWindow* window) : m_window(window) { MarkMainThreadOnly(); }
 
   // A new timer of the main window with the view's fixed key, or none for views without periodic work.
   virtual Strong<Timer> CreateTimer() { return nullptr; }

@@ -1,9 +1,12 @@
 #include "launcher/states/MultiState.h"
 
+#include "basic/MainThread.h"
+
 #include <vector>
 
 bool MultiState::OnCommand(int32_t code, const std::string& param)
 {
+  KR_ASSERT_MAIN_THREAD();
   Strong<MultiState> keepAlive(this);
   std::vector<int32_t> keys;
   keys.reserve(m_children.size());

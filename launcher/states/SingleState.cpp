@@ -1,9 +1,12 @@
 #include "launcher/states/SingleState.h"
 
+#include "basic/MainThread.h"
+
 #include <utility>
 
 bool SingleState::OnCommand(int32_t code, const std::string& param)
 {
+  KR_ASSERT_MAIN_THREAD();
   Strong<SingleState> keepAlive(this);
   Strong<IState> child = m_child;
   return child ? child->OnCommand(code, param) : false;

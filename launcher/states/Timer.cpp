@@ -1,5 +1,6 @@
 #include "launcher/states/Timer.h"
 
+#include "basic/MainThread.h"
 #include "basic/Report.h"
 #include "platform/MainLoop.h"
 
@@ -24,6 +25,7 @@ bool g_tickInProgress = false;
 
 Timer::Timer(int32_t key, IMainWindow* window) : m_key(key), m_window(window)
 {
+  KR_ASSERT_MAIN_THREAD();
   TimerList().push_back(Weak<Timer>(this));
 }
 
@@ -34,6 +36,7 @@ Timer::~Timer()
 
 bool Timer::Start(uint32_t periodMs)
 {
+  KR_ASSERT_MAIN_THREAD();
   if (!IsStopped())
     return false;
   m_sourceId = platform::AddRepeatingTimeout(periodMs, &Timer::OnTimeout, new TimerIdentity{m_key, m_window},
@@ -48,6 +51,7 @@ bool Timer::Start(uint32_t periodMs)
 
 bool Timer::Stop()
 {
+  KR_ASSERT_MAIN_THREAD();
   if (m_sourceId != 0 && platform::RemoveTimeout(m_sourceId))
     m_sourceId = 0;
   return IsStopped();
@@ -60,6 +64,7 @@ size_t Timer::ListedTimerCount()
 
 void Timer::OnTimeout(void* data)
 {
+  KR_ASSERT_MAIN_THREAD();
   const TimerIdentity identity = *static_cast<const TimerIdentity*>(data);
   if (g_tickInProgress)
     return;

@@ -1,10 +1,13 @@
 #include "launcher/states/IAbstractFunctor.h"
 #include "launcher/states/Timer.h"
 #include "platform/MainLoop.h"
+#include "tests/nstl/CaptureReports.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <thread>
 
 namespace {
 
@@ -121,6 +124,18 @@ TEST(TimerTest, FunctorReleasingItsTimerInATickEndsTheTicks)
   RunUntil([&] { return functor->m_ticks >= 1; });
   platform::RunMainLoopFor(30);
   EXPECT_EQ(functor->m_ticks, 1);
+}
+
+TEST(TimerTest, UseFromAnotherThreadIsReported)
+{
+#ifndef KR_THREAD_CHECKS
+  GTEST_SKIP() << "built without thread checks (a Release build)";
+#endif
+  Strong<Timer> timer(new Timer(21, nullptr));
+  Timer* raw = timer.Get();
+  std::string reports = CaptureReports([&] { std::thread([&] { raw->Start(10); }).join(); });
+  EXPECT_NE(reports.find("Called off the main thread"), std::string::npos) << reports;
+  EXPECT_TRUE(timer->Stop());
 }
 
 }  // namespace
