@@ -1,9 +1,8 @@
 #pragma once
 // A BitTorrent session with the launcher's settings: one per download job.
 //
-// Threads: the main thread calls everything, except GetTotals and GetPeers, which any thread may call
-// (they read the last refresh under the session's lock). The library runs its own network and disk
-// threads; the wake callback of InstallAlertHandler runs on one of them.
+// Threads: the main thread calls everything (Poll checks it in builds with thread checks). The library
+// runs its own network and disk threads; the wake callback of InstallAlertHandler runs on one of them.
 
 #include "basic/RefCounter.h"
 #include "torrent/ITorrent.h"
@@ -28,7 +27,9 @@ public:
   // Adds a torrent saving into the session folder.
   virtual Strong<ITorrent> AddTorrent(const std::filesystem::path& torrentFile) = 0;
 
-  // Copies the totals of the last refresh; true while that refresh is at most 2000 ms old.
+  // Copies the totals of the last refresh. Their tick is that of the last refresh that saw data arrive (the
+  // session's creation before any did); true while that tick is at most 2000 ms old, so a download that
+  // gets nothing goes stale although its rates and peers are still refreshed.
   virtual bool GetTotals(SessionTotals& out) const = 0;
   // Appends the peers of the last refresh; false when there are none.
   virtual bool GetPeers(std::vector<PeerRecord>& list) const = 0;
@@ -37,8 +38,10 @@ public:
   // the main loop to call Poll() soon.
   virtual void InstallAlertHandler(std::function<void()> wake) = 0;
   // The main loop's entry, from the owner's timer or after a wake: handles the waiting alerts (torrent
-  // events, resume data), refreshes the totals and peers when the last refresh is 1000 ms old and, until
-  // SaveResumeData, asks for the resume data of changed torrents every TorrentConfig::resumeCheckpointMs.
+  // events, resume data, status updates), asks the library for the torrents' status every 1000 ms (the
+  // answer, an alert, refreshes the totals and peers on a later poll, so the main loop never waits for the
+  // library's thread for it) and, until SaveResumeData, asks for the resume data of changed torrents every
+  // TorrentConfig::resumeCheckpointMs.
   virtual void Poll() = 0;
 
   // Session download limit in kilobytes per second; 0 or less: unlimited.

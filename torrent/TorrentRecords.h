@@ -13,7 +13,7 @@ struct SessionTotals {
   int32_t downloadRate = 0;  // payload bytes per second
   int32_t uploadRate = 0;    // payload bytes per second
   int32_t peers = 0;         // connected peers, web seeds included
-  uint32_t tick = 0;         // millisecond tick of the refresh: the snapshot's reference tick
+  uint32_t tick = 0;         // millisecond tick of the last refresh that saw data arrive: the reference tick
 };
 static_assert(sizeof(SessionTotals) == 32);
 

@@ -1,5 +1,6 @@
 #include "torrent/TorrentSession.h"
 
+#include "basic/MainThread.h"
 #include "basic/Report.h"
 #include "torrent/ResumeData.h"
 #include "torrent/SessionSettings.h"
@@ -71,6 +72,7 @@ TorrentSession::TorrentSession(std::unique_ptr<lt::session> session, TorrentConf
 {
   m_totals.tick = Tick();
   m_lastCheckpoint = m_totals.tick;
+  m_lastStatusRequest = m_totals.tick;
 }
 
 TorrentSession::~TorrentSession()
@@ -128,28 +130,24 @@ Strong<ITorrent> TorrentSession::Add(const fs::path& torrentFile, const fs::path
     return existing;
   auto torrent = MakeStrong<Torrent>(Strong<ITorrentSession>(this), handle, info, std::move(fastResumeFile),
                                      UploadCap(m_uploadLimit));
-  std::lock_guard lock(m_lock);
   m_torrents[handle] = torrent;
   return torrent;
 }
 
 Strong<Torrent> TorrentSession::FindTorrent(const lt::torrent_handle& handle) const
 {
-  std::lock_guard lock(m_lock);
   auto found = m_torrents.find(handle);
   return found == m_torrents.end() ? nullptr : found->second.Lock();
 }
 
 bool TorrentSession::GetTotals(SessionTotals& out) const
 {
-  std::lock_guard lock(m_lock);
   out = m_totals;
   return Tick() - m_totals.tick <= kTotalsFreshMs;
 }
 
 bool TorrentSession::GetPeers(std::vector<PeerRecord>& list) const
 {
-  std::lock_guard lock(m_lock);
   for (const auto& [endpoint, peer] : m_peers)
     list.push_back(peer);
   return !m_peers.empty();
@@ -163,6 +161,7 @@ void TorrentSession::InstallAlertHandler(std::function<void()> wake)
 void TorrentSession::Poll()
 {
   // A listener may poll again or release the session while it hears an event.
+  KR_ASSERT_MAIN_THREAD();
   if (m_polling)
     return;
   Strong<TorrentSession> self(this);
@@ -172,8 +171,8 @@ void TorrentSession::Poll()
   for (const lt::alert* alert : alerts)
     HandleAlert(*alert);
   m_polling = false;
-  if (Tick() - m_totals.tick >= kRefreshPeriodMs)
-    Refresh();
+  if (Tick() - m_lastStatusRequest >= kRefreshPeriodMs)
+    RequestStatus();
   if (!m_stopping && m_config.resumeCheckpointMs > 0 && Tick() - m_lastCheckpoint >= m_config.resumeCheckpointMs)
     Checkpoint();
 }
@@ -189,6 +188,8 @@ void TorrentSession::HandleAlert(const lt::alert& alert)
     if (failed->error != lt::errors::resume_data_not_modified)
       KR_REPORT("No resume data for %s: %s", failed->torrent_name(), failed->error.message().c_str());
     OnResumeDataAnswered();
+  } else if (auto* update = lt::alert_cast<lt::state_update_alert>(&alert)) {
+    OnStatusUpdate(*update);
   } else if (auto* torrentAlert = dynamic_cast<const lt::torrent_alert*>(&alert)) {
     if (Strong<Torrent> torrent = FindTorrent(torrentAlert->handle))
       torrent->HandleAlert(alert);
@@ -208,7 +209,6 @@ void TorrentSession::OnResumeDataAnswered()
 std::vector<Strong<Torrent>> TorrentSession::LiveTorrents() const
 {
   std::vector<Strong<Torrent>> torrents;
-  std::lock_guard lock(m_lock);
   for (const auto& [handle, held] : m_torrents)
     if (Strong<Torrent> torrent = held.Lock())
       torrents.push_back(torrent);
@@ -228,47 +228,62 @@ void TorrentSession::Checkpoint()
   }
 }
 
+void TorrentSession::RequestStatus()
+{
+  m_lastStatusRequest = Tick();
+  // Answered with a state_update_alert holding the torrents that changed since the last request.
+  m_session->post_torrent_updates();
+}
+
+void TorrentSession::OnStatusUpdate(const lt::state_update_alert& update)
+{
+  for (const lt::torrent_status& status : update.status)
+    m_statuses[status.handle] = status;
+  Refresh();
+}
+
 void TorrentSession::Refresh()
 {
   SessionTotals totals;
   std::map<std::pair<std::string, uint16_t>, PeerRecord> peers;
-  try {
-    for (const lt::torrent_handle& handle : m_session->get_torrents()) {
-      lt::torrent_status status = handle.status({});
-      std::vector<lt::peer_info> peerInfo;
-      handle.get_peer_info(peerInfo);
-      std::vector<PeerRecord> records = detail::ToPeerRecords(peerInfo);
-
-      Strong<Torrent> torrent = FindTorrent(handle);
-      if (torrent) {
-        torrent->RecordPeers(records);
-        torrent->CapUpload(status.upload_payload_rate, status.upload_rate);
-      }
-      totals.loaded += torrent ? detail::LoadedBytes(status, torrent->GetWantedSize())
-                               : uint64_t(std::max<int64_t>(status.total_wanted_done, 0));
-      totals.uploaded += uint64_t(std::max<int64_t>(status.total_payload_upload, 0));
-      totals.downloadRate += status.download_payload_rate;
-      totals.uploadRate += status.upload_payload_rate;
-      totals.peers += status.num_peers;
-      for (PeerRecord& record : records) {
-        PeerRecord& merged = peers[{record.address, record.port}];
-        if (merged.address.empty()) {
-          merged = std::move(record);
-          continue;
-        }
-        // The same peer in several torrents counts once, with the traffic of all.
-        merged.downloaded += record.downloaded;
-        merged.uploaded += record.uploaded;
-        merged.downloadRate += record.downloadRate;
-        merged.uploadRate += record.uploadRate;
-      }
+  for (const auto& [handle, status] : m_statuses) {
+    // The library has no asynchronous peer list in this version: ask only while there are peers to list.
+    std::vector<lt::peer_info> peerInfo;
+    try {
+      if (status.num_peers > 0)
+        handle.get_peer_info(peerInfo);
+    } catch (const std::exception&) {
+      // The torrent is leaving the library session.
     }
-  } catch (const std::exception&) {
-    // A torrent left the library session during the refresh; the next refresh sees the new set.
-    return;
+    std::vector<PeerRecord> records = detail::ToPeerRecords(peerInfo);
+
+    Strong<Torrent> torrent = FindTorrent(handle);
+    if (torrent) {
+      torrent->RecordPeers(records);
+      torrent->CapUpload(status.upload_payload_rate, status.upload_rate);
+    }
+    totals.loaded += torrent ? detail::LoadedBytes(status, torrent->GetWantedSize())
+                             : uint64_t(std::max<int64_t>(status.total_wanted_done, 0));
+    totals.uploaded += uint64_t(std::max<int64_t>(status.total_payload_upload, 0));
+    totals.downloadRate += status.download_payload_rate;
+    totals.uploadRate += status.upload_payload_rate;
+    totals.peers += status.num_peers;
+    for (PeerRecord& record : records) {
+      PeerRecord& merged = peers[{record.address, record.port}];
+      if (merged.address.empty()) {
+        merged = std::move(record);
+        continue;
+      }
+      // The same peer in several torrents counts once, with the traffic of all.
+      merged.downloaded += record.downloaded;
+      merged.uploaded += record.uploaded;
+      merged.downloadRate += record.downloadRate;
+      merged.uploadRate += record.uploadRate;
+    }
   }
-  totals.tick = Tick();
-  std::lock_guard lock(m_lock);
+  // Only data that arrived makes the totals fresh: a download that gets nothing goes stale, which is what
+  // tells the job that its peers are lost.
+  totals.tick = totals.loaded != m_totals.loaded ? Tick() : m_totals.tick;
   m_totals = totals;
   m_peers.swap(peers);
 }

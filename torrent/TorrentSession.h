@@ -1,17 +1,17 @@
 #pragma once
 // The launcher's torrent session over one library session.
 //
-// Threads: see ITorrentSession. m_lock guards the torrent map, the totals and the peer records.
+// Threads: see ITorrentSession; everything here belongs to the main thread.
 
 #include "torrent/ITorrentSession.h"
 
 #include <libtorrent/fwd.hpp>
 #include <libtorrent/torrent_handle.hpp>
+#include <libtorrent/torrent_status.hpp>
 
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -46,20 +46,24 @@ private:
   Strong<ITorrent> Add(const std::filesystem::path& torrentFile, const std::filesystem::path& savePath);
   Strong<Torrent> FindTorrent(const lt::torrent_handle& handle) const;
   void HandleAlert(const lt::alert& alert);
+  void OnStatusUpdate(const lt::state_update_alert& update);
   void OnResumeDataAnswered();
   std::vector<Strong<Torrent>> LiveTorrents() const;
   void Checkpoint();
   void Refresh();
+  void RequestStatus();
 
   std::unique_ptr<lt::session> m_session;
   const TorrentConfig m_config;
   const std::filesystem::path m_folder;
   const int m_uploadLimit;
 
-  mutable std::mutex m_lock;
   std::map<lt::torrent_handle, Weak<Torrent>> m_torrents;
-  SessionTotals m_totals;  // its tick starts at the creation tick and is the last refresh's afterwards
+  // The last status the library sent of each torrent (it sends only the torrents that changed).
+  std::map<lt::torrent_handle, lt::torrent_status> m_statuses;
+  SessionTotals m_totals;  // its tick is the creation tick until data arrives (see GetTotals)
   std::map<std::pair<std::string, uint16_t>, PeerRecord> m_peers;
+  uint32_t m_lastStatusRequest;  // tick
 
   int m_downloadLimit = 0;  // bytes per second; 0: unlimited
   uint32_t m_lastCheckpoint;        // tick

@@ -206,20 +206,25 @@ TEST_F(TorrentSessionTest, WantedFilesNarrowTheWantedSize)
   EXPECT_EQ(wanted[1].path, "Pack/data/a.pak");
 }
 
-TEST_F(TorrentSessionTest, TotalsGoStaleWithoutPollsAndPeersAreEmptyAlone)
+TEST_F(TorrentSessionTest, TotalsGoStaleWhenNoDataArrivesFromADeadWebSeed)
 {
-  Strong<ITorrentSession> session = CreateLocalSession(m_sessionFolder);
-  ASSERT_TRUE(session->AddTorrent(m_torrentFile));
+  // The only source is a web seed on a port where nothing listens.
+  Strong<ITorrentSession> session =
+      CreateLocalSession(m_sessionFolder, {"http://127.0.0.1:" + std::to_string(FreeLocalPort()) + "/"});
+  Strong<ITorrent> torrent = session->AddTorrent(m_torrentFile);
+  ASSERT_TRUE(torrent);
+  auto recorder = MakeStrong<EventRecorder>();
+  torrent->Subscribe(recorder);
   SessionTotals created;
   EXPECT_TRUE(session->GetTotals(created)) << "fresh from the creation tick";
-  std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+
+  // Several refreshes of a torrent that downloads and gets nothing.
+  PollUntil({session.Get()}, [] { return false; }, 3500);
+  EXPECT_TRUE(std::count(recorder->states.begin(), recorder->states.end(), 3)) << "downloading";
   SessionTotals stale;
   EXPECT_FALSE(session->GetTotals(stale));
   EXPECT_EQ(stale.tick, created.tick);
-  session->Poll();
-  SessionTotals refreshed;
-  EXPECT_TRUE(session->GetTotals(refreshed));
-  EXPECT_NE(refreshed.tick, created.tick);
+  EXPECT_EQ(stale.loaded, 0u);
   std::vector<PeerRecord> peers;
   EXPECT_FALSE(session->GetPeers(peers));
   EXPECT_TRUE(peers.empty());
