@@ -9,7 +9,7 @@
 #include "launcher/app/StartupChecks.h"
 #include "launcher/ui/HTMLViewer.h"
 #include "launcher/ui/VfsScheme.h"
-#include "platform/Display.h"
+#include "platform/gui/Display.h"
 #include "platform/MainLoop.h"
 #include "resources/PageArchive.h"
 #include "resources/StringIds.h"

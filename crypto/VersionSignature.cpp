@@ -11,6 +11,18 @@ std::span<const uint8_t> GameVersionKey()
   return {detail::kGameVersionKey, detail::kGameVersionKeySize};
 }
 
+bool IsDevelopmentVersionKey()
+{
+  return detail::kGameVersionKeyIsDevelopment;
+}
+
+const char* GameVersionKeyDescription()
+{
+  return detail::kGameVersionKeyIsDevelopment
+             ? "built-in development key (tests/keys/dev.pub.der: for tests and the demo only, not for release)"
+             : "built-in publisher key";
+}
+
 bool VerifyVersionSignature(std::span<const uint8_t> data, std::span<const uint8_t> signature)
 {
   Strong<IRsaSign> sign = CreateRsaSign(GameVersionKey());

@@ -5,6 +5,11 @@
 
 namespace platform {
 
+namespace {
+// How long pkexec has to fail before it counts as asking the user, milliseconds.
+constexpr uint32_t kImmediateFailureMs = 1500;
+}  // namespace
+
 bool IsAdministrator()
 {
   return geteuid() == 0;
@@ -22,7 +27,19 @@ StartResult StartElevated(const std::string& program, const std::vector<std::str
   elevatedArgs.insert(elevatedArgs.end(), args.begin(), args.end());
   StartOptions options;
   options.m_search = true;
-  return StartProcess("pkexec", elevatedArgs, options);
+  options.m_reapWhenEnded = false;
+  StartResult started = StartProcess("pkexec", elevatedArgs, options);
+  if (!started)
+    return started;
+  // pkexec that cannot ask ends within moments; one that asks keeps running and then becomes the program.
+  std::optional<int> code = WaitForChildExit(started.m_pid, kImmediateFailureMs);
+  if (!code) {
+    ReapWhenEnded(started.m_pid);
+  } else if (*code != 0) {
+    started.m_pid = -1;
+    started.m_error = "pkexec ended with code " + std::to_string(*code);
+  }
+  return started;
 }
 
 }  // namespace platform

@@ -14,7 +14,9 @@ namespace platform {
 bool IsAdministrator();
 
 // Starts `program` with `args` as root through pkexec (which asks the user). The display settings are
-// passed on so that a GUI program can open its window. The caller does not wait.
+// passed on so that a GUI program can open its window. A pkexec that ends at once with a failure (none
+// installed, no authentication agent, refused) fails the start with its reason; otherwise the caller does
+// not wait for the program.
 StartResult StartElevated(const std::string& program, const std::vector<std::string>& args);
 
 }  // namespace platform

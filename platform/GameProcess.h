@@ -1,22 +1,19 @@
 #pragma once
-// Whether the game runs, and whether it is what the user looks at: the download engine slows down beside
-// a running game. A process counts as the game when its executable (/proc/<pid>/exe) is the game's
+// Whether the game runs: the download engine slows down beside a running game. A process counts as the game when its executable (/proc/<pid>/exe) is the game's
 // executable, so the test holds however the game was started.
 //
 // Any thread.
 
 #include <filesystem>
 #include <memory>
+#include <optional>
+
+#include <sys/types.h>
 
 namespace platform {
 
 // True while some process runs `executable`.
 bool IsExecutableRunning(const std::filesystem::path& executable);
-
-// True when the active window of the X display (_NET_ACTIVE_WINDOW) belongs to a process running
-// `executable` (the window's _NET_WM_PID). False without a display or a window manager that names the
-// active window.
-bool IsExecutableInFront(const std::filesystem::path& executable);
 
 class SpawnedProcess;
 
@@ -25,7 +22,8 @@ class SpawnedProcess;
 void PublishGameProcess(std::shared_ptr<SpawnedProcess> game);
 // True while the published game still runs.
 bool IsPublishedGameRunning();
-// True when the active window of the X display belongs to the published game's process.
-bool IsPublishedGameInFront();
+// The published game's process id, whether or not it still runs; none before the first start. Whether the
+// game is in front is the display's question (platform/gui/ActiveWindow.h).
+std::optional<pid_t> PublishedGamePid();
 
 }  // namespace platform

@@ -47,7 +47,10 @@ StartResult StartProcess(const std::string& program, const std::vector<std::stri
     argv.push_back(const_cast<gchar*>(arg.c_str()));
   argv.push_back(nullptr);
 
-  int flags = G_SPAWN_DEFAULT;
+  // The started program stays our child: the launcher started by a restart waits for its parent (the old
+  // launcher) to end before it takes the instance lock, and GLib's default double fork would give it to
+  // init at once. A child watch on the main loop reaps it instead when it ends before us.
+  int flags = G_SPAWN_DO_NOT_REAP_CHILD;
   if (options.m_detachStandardStreams)
     flags |= G_SPAWN_STDIN_FROM_DEV_NULL | G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL;
 
@@ -57,6 +60,8 @@ StartResult StartProcess(const std::string& program, const std::vector<std::stri
   if (g_spawn_async(options.m_workDir.empty() ? nullptr : options.m_workDir.c_str(), argv.data(), nullptr,
                     GSpawnFlags(flags), nullptr, nullptr, &pid, &error)) {
     result.m_pid = pid;
+    if (options.m_reapWhenEnded)
+      ReapWhenEnded(pid);
   } else {
     result.m_error = error ? error->message : "unknown error";
     g_clear_error(&error);
@@ -115,24 +120,18 @@ RunResult RunProcessAndWait(const std::string& program, const std::vector<std::s
   return result;
 }
 
-std::vector<std::string> SplitArguments(const std::string& text)
+std::optional<int> WaitForChildExit(pid_t pid, uint32_t timeoutMs)
 {
-  std::vector<std::string> args;
-  gint count = 0;
-  gchar** parsed = nullptr;
-  if (g_shell_parse_argv(text.c_str(), &count, &parsed, nullptr)) {
-    args.assign(parsed, parsed + count);
-    g_strfreev(parsed);
-  }
-  return args;
+  int status = 0;
+  if (!WaitForProcessExit(pid, timeoutMs) || waitpid(pid, &status, WNOHANG) != pid)
+    return std::nullopt;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-std::string QuoteArgument(const std::string& argument)
+void ReapWhenEnded(pid_t pid)
 {
-  gchar* quoted = g_shell_quote(argument.c_str());
-  std::string result = quoted;
-  g_free(quoted);
-  return result;
+  // GLib collects the child's end on the main context; the callback has nothing left to do.
+  g_child_watch_add(pid, [](GPid child, gint, gpointer) { g_spawn_close_pid(child); }, nullptr);
 }
 
 std::string ExecutablePath()

@@ -2,7 +2,8 @@
 // Processes: starting programs, the parent process, executable paths (from /proc), waiting for and ending
 // processes that are not our children.
 //
-// Any thread; the started processes are reaped by the main loop when it runs.
+// Any thread. A started process stays this process's child (so it can tell who started it); the main loop
+// reaps it once it ended, when the loop runs.
 
 #include <cstdint>
 #include <optional>
@@ -20,6 +21,9 @@ struct StartOptions {
   bool m_search = false;
   // Standard input, output and error go to /dev/null instead of being shared with this process.
   bool m_detachStandardStreams = false;
+  // Reaped when it ends. Off for a caller that collects the exit code itself (WaitForChildExit) and then
+  // hands the child to the reaper (ReapWhenEnded) when it still runs.
+  bool m_reapWhenEnded = true;
 
   static StartOptions InFolder(std::string folder)
   {
@@ -74,11 +78,12 @@ struct RunResult {
 RunResult RunProcessAndWait(const std::string& program, const std::vector<std::string>& args,
                             const std::string& workDir = {});
 
-// Splits a command-line text into arguments: blanks separate, quotes group; nothing is expanded or run.
-// Empty when the quoting is unbalanced.
-std::vector<std::string> SplitArguments(const std::string& text);
-// `argument` quoted so that SplitArguments gives it back as one argument, whatever it holds.
-std::string QuoteArgument(const std::string& argument);
+
+// For a child started without the reaper: waits up to `timeoutMs` for its end and reaps it. Its exit code
+// (128 + the signal's number when a signal ended it), or none when it still runs.
+std::optional<int> WaitForChildExit(pid_t pid, uint32_t timeoutMs);
+// Hands a child started without the reaper to it.
+void ReapWhenEnded(pid_t pid);
 
 // The full path of the running executable.
 std::string ExecutablePath();

@@ -9,5 +9,7 @@ namespace crypto::detail {
 
 extern const uint8_t kGameVersionKey[];
 extern const size_t kGameVersionKeySize;
+// The key is the development key of tests/keys/, whose private half anybody can read.
+extern const bool kGameVersionKeyIsDevelopment;
 
 }  // namespace crypto::detail

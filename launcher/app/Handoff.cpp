@@ -3,7 +3,7 @@
 #include "basic/Report.h"
 #include "launcher/app/AppParams.h"
 #include "launcher/app/PatchToolSignature.h"
-#include "platform/MessageBox.h"
+#include "platform/gui/MessageBox.h"
 #include "platform/Process.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
@@ -15,7 +15,7 @@ namespace {
 constexpr uint32_t kDiagnosticToolCloseWaitMs = 500;
 }
 
-bool RunHandoff(const std::string& arguments)
+bool RunHandoff(std::vector<std::string> arguments)
 {
   const std::string tool = "./" + Resources::LoadString(StringId::PatchTool);
   PatchToolCheck check = CheckPatchTool(tool);
@@ -24,14 +24,13 @@ bool RunHandoff(const std::string& arguments)
     platform::ShowErrorMessage(Resources::LoadMessage(StringId::MessagePatchToolRefused, {tool}));
     return false;
   }
-  std::vector<std::string> args = platform::SplitArguments(arguments);
   // The key is passed as arguments of its own, so that no key can add or change arguments.
   if (!AuthKey().empty()) {
-    args.push_back("-authkey");
-    args.push_back(AuthKey());
+    arguments.push_back("-authkey");
+    arguments.push_back(AuthKey());
   }
   CloseDiagnosticTool();
-  platform::StartResult started = platform::StartProcess(tool, args);
+  platform::StartResult started = platform::StartProcess(tool, arguments);
   if (!started)
     KR_REPORT("Can't start %s: %s", tool.c_str(), started.m_error.c_str());
   return bool(started);

@@ -7,11 +7,12 @@
 // Main thread only.
 
 #include <string>
+#include <vector>
 
-// Starts the patch tool with `arguments` (split like a command line) followed by "-authkey" and the key
+// Starts the patch tool with `arguments`, each passed as it stands, followed by "-authkey" and the key
 // when there is one. The launcher does not wait for it. False when the tool was refused (the reason is
 // logged and the user told) or could not be started.
-bool RunHandoff(const std::string& arguments);
+bool RunHandoff(std::vector<std::string> arguments);
 
 // Asks a diagnostic tool started from the launcher's folder to close, and waits up to 500 ms for it.
 void CloseDiagnosticTool();

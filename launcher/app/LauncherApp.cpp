@@ -3,6 +3,7 @@
 #include "config/GlobalRegistrator.h"
 #include "config/GlobalVar.h"
 #include "basic/Report.h"
+#include "crypto/VersionSignature.h"
 #include "launcher/app/AppParams.h"
 #include "launcher/app/CommandLineParams.h"
 #include "launcher/app/Handoff.h"
@@ -12,8 +13,8 @@
 #include "launcher/playdock/RunFunctors.h"
 #include "launcher/ui/HTMLViewer.h"
 #include "launcher/ui/VfsScheme.h"
-#include "platform/Display.h"
-#include "platform/MessageBox.h"
+#include "platform/gui/Display.h"
+#include "platform/gui/MessageBox.h"
 #include "platform/SingleInstance.h"
 #include "resources/PageArchive.h"
 #include "resources/StringIds.h"
@@ -48,6 +49,9 @@ int LauncherApp::Run(const std::vector<std::string>& args)
   // Without a display the launcher still runs its checks; messages then go to standard error only.
   m_hasDisplay = platform::OpenDisplay();
   std::setlocale(LC_ALL, "C");
+  if (crypto::IsDevelopmentVersionKey())
+    KR_REPORT("Development build: game version files are checked with the development key, whose private half "
+              "is public (tests/keys/); build with -DKR_VERSION_KEY=<publisher key> for a release");
 
   Strong<AppParams> params(new AppParams);
   AppParams::Publish(params);
@@ -111,7 +115,7 @@ void LauncherApp::RunMainWindow()
     return;
   }
   const Strong<AppParams>& params = AppParams::Get();
-  std::string handoff;
+  std::vector<std::string> handoff;
   bool pageReady = false;
   {
     HTMLViewer viewer(kMainPage, Resources::LoadString(StringId::MainWindowKey), params, &handoff);

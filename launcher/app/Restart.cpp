@@ -28,7 +28,7 @@ void AppendPassedOn(const AppParams& params, std::vector<std::string>* args)
   }
 }
 
-void RestartElevated(bool repair)
+platform::StartResult RestartElevated(bool repair)
 {
   const AppParams& params = *AppParams::Get();
   std::vector<std::string> args;
@@ -40,7 +40,7 @@ void RestartElevated(bool repair)
   args.push_back("-UAC");
   if (repair)
     args.push_back("-rip");
-  platform::StartElevated(params.m_modulePath, args);
+  return platform::StartElevated(params.m_modulePath, args);
 }
 
 void RestartSelf()

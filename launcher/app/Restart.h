@@ -2,7 +2,10 @@
 // The ways the launcher restarts or ends itself. They read the process-wide AppParams and the
 // authorisation key.
 //
-// Main thread only (called from start-up and from command handlers).
+// Main thread only (called from start-up and from command handlers). Every restart keeps the new launcher a
+// child of this one, so that it waits for this one to end before it takes the instance lock.
+
+#include "platform/Process.h"
 
 #include <string>
 #include <vector>
@@ -14,8 +17,9 @@ class AppParams;
 void AppendPassedOn(const AppParams& params, std::vector<std::string>* args);
 
 // Starts the own executable again with administrator rights (the elevation prompt), passing on the mode
-// switch with its folder, "-UAC", and "-rip" when `repair`. Does not wait for the new process.
-void RestartElevated(bool repair);
+// switch with its folder, "-UAC", and "-rip" when `repair`. Does not wait for the new process; fails with
+// the reason when the elevation cannot be started or ends at once (the caller tells the user).
+platform::StartResult RestartElevated(bool repair);
 
 // Starts the own executable again in its own folder, passing on "/UAC" and the authorisation key.
 void RestartSelf();

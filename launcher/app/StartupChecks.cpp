@@ -6,7 +6,7 @@
 #include "launcher/ui/FirewallDlg.h"
 #include "platform/Elevation.h"
 #include "platform/FileSystemChecks.h"
-#include "platform/MessageBox.h"
+#include "platform/gui/MessageBox.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
 
@@ -30,10 +30,12 @@ bool CheckRights(const AppParams& params)
 {
   if (platform::IsAdministrator() || platform::IsWritableFolder(params.m_gameRoot))
     return true;
-  if (params.m_uacRestart)
+  if (params.m_uacRestart) {
     platform::ShowErrorMessage(Resources::LoadString(StringId::MessageNeedAdministrator));
-  else
-    RestartElevated(params.m_repairRequested);
+  } else if (platform::StartResult elevated = RestartElevated(params.m_repairRequested); !elevated) {
+    // No elevation prompt came up: the user learns why nothing else happens.
+    platform::ShowErrorMessage(Resources::LoadString(StringId::MessageNeedAdministrator) + "\n" + elevated.m_error);
+  }
   return false;
 }
 

@@ -39,9 +39,9 @@ void InitialCheckView::OnNeedRepair()
   PostEvent("InitialCheck.OnNeedRepair");
 }
 
-void InitialCheckView::EndWithHandoff(const std::string& arguments)
+void InitialCheckView::EndWithHandoff(std::vector<std::string> arguments)
 {
-  GetWindow()->EndWithHandoff(arguments);
+  GetWindow()->EndWithHandoff(std::move(arguments));
 }
 
 Strong<InitialCheckFunctor> InitialCheckFunctor::Create(Strong<InitialCheckView> view, Strong<AppParams> params)
@@ -114,7 +114,8 @@ void InitialCheckFunctor::OnConsistent()
 {
   Strong<InitialCheckFunctor> keepAlive(this);
   Release();
-  m_view->EndWithHandoff(m_followUpPath);
+  // An empty follow-up path starts no hand-off.
+  m_view->EndWithHandoff(m_followUpPath.empty() ? std::vector<std::string>() : std::vector<std::string>{m_followUpPath});
 }
 
 void InitialCheckFunctor::OnInconsistent()

@@ -14,6 +14,7 @@
 #include "launcher/states/StateIds.h"
 
 #include <string>
+#include <vector>
 
 class AppParams;
 
@@ -26,7 +27,7 @@ public:
   void OnReadyToUpdate(); // "InitialCheck.OnReadyToUpdate"
   void OnNeedRepair();    // "InitialCheck.OnNeedRepair"
   // Closes the window and hands `arguments` to the patch tool.
-  void EndWithHandoff(const std::string& arguments);
+  void EndWithHandoff(std::vector<std::string> arguments);
 };
 
 class InitialCheckFunctor final : public AbstractFunctor::IAbstractFunctor {

@@ -6,6 +6,7 @@
 #include "launcher/download/PrePatchMode.h"
 #include "launcher/states/FlowSettings.h"
 #include "platform/GameProcess.h"
+#include "platform/gui/ActiveWindow.h"
 
 #include <cmath>
 #include <cstdio>

@@ -144,7 +144,12 @@ bool MainState::HandleOwnCommand(int32_t code, const std::string& param)
     return false;
   case CommandCode::SaveLogin:
     return SaveLogin(param);
+  case CommandCode::AppExit:
+    // The window leaves after its children have seen the code; nothing of MainState's own to do.
+    return false;
   default:
+    // A code no state took: unknown, or one of a flow that is not built or not running. Said, not swallowed.
+    KR_REPORT("Command %d not handled", int(code));
     return false;
   }
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The root of the state tree: created by the main window when the page reports it is ready, held by the
 // window, and published process-wide. Three slots: 1 the preferences, 2 the language, 3 the current flow.
-// A code is offered to the children first (slot order); codes nobody handled are MainState's own.
+// A code is offered to the children first (slot order); codes nobody handled are MainState's own. A code
+// that nothing handles (unknown, or of a flow that is not built or not running) is reported, not swallowed.
 //
 // Main thread only.
 

@@ -5,7 +5,7 @@
 //
 // Main thread only (the process-wide list is built on first use).
 
-#include "platform/DisplayModes.h"
+#include "platform/gui/DisplayModes.h"
 
 #include <cstdint>
 #include <string>

@@ -6,6 +6,7 @@
 #include "launcher/states/IUserDialogs.h"
 
 #include <string>
+#include <vector>
 
 class IHtmlScript;
 
@@ -21,8 +22,9 @@ public:
   virtual void Close(Result result) = 0;
   // Title "Kestrel Realms (<version>)".
   virtual void SetTitleVersion(const std::string& version) = 0;
-  // Closes the window and hands `arguments` to the patch tool started after it closed.
-  virtual void EndWithHandoff(const std::string& arguments) = 0;
+  // Closes the window and hands `arguments` to the patch tool started after it closed, each one argument of
+  // the tool as it stands (no splitting, no quoting); none starts no tool.
+  virtual void EndWithHandoff(std::vector<std::string> arguments) = 0;
   // While set, the exit command ends the process at once (a download is running).
   virtual void SetExitTerminates(bool terminates) = 0;
   // The modal dialogs over this window; the system's unless a window answers in the user's place.

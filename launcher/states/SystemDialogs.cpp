@@ -1,7 +1,7 @@
 #include "launcher/states/IUserDialogs.h"
 
-#include "platform/FileDialog.h"
-#include "platform/MessageBox.h"
+#include "platform/gui/FileDialog.h"
+#include "platform/gui/MessageBox.h"
 
 namespace {
 

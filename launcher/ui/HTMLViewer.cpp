@@ -1,15 +1,40 @@
 #include "launcher/ui/HTMLViewer.h"
 
+#include "basic/Report.h"
 #include "launcher/app/AppParams.h"
 #include "launcher/app/Restart.h"
 #include "launcher/states/CommandCodes.h"
 #include "launcher/main/MainState.h"
 #include "launcher/ui/LauncherMapFile.h"
 #include "nstl/StrProc.h"
+#include "resources/ApplicationIcon.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
 
+#include <string_view>
+
 namespace {
+
+// The big and small icons of the window, from the built-in application icon.
+void SetIcons(GtkWindow* window)
+{
+  std::string_view png = Resources::ApplicationIcon();
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
+  if (!loader)
+    return;
+  if (gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(png.data()), png.size(), nullptr) &&
+      gdk_pixbuf_loader_close(loader, nullptr)) {
+    GdkPixbuf* icon = gdk_pixbuf_loader_get_pixbuf(loader);
+    GdkPixbuf* small = gdk_pixbuf_scale_simple(icon, 16, 16, GDK_INTERP_BILINEAR);
+    GList* icons = g_list_append(g_list_append(nullptr, icon), small);
+    gtk_window_set_icon_list(window, icons);
+    g_list_free(icons);
+    g_object_unref(small);
+  } else {
+    KR_REPORT("Can't read the application icon");
+  }
+  g_object_unref(loader);
+}
 
 DragRect MainDragRect()
 {
@@ -22,7 +47,7 @@ DragRect MainDragRect()
 }  // namespace
 
 HTMLViewer::HTMLViewer(std::string pageAddress, std::string registryKey, Strong<AppParams> params,
-                       std::string* handoffArguments)
+                       std::vector<std::string>* handoffArguments)
     : CHtmlDialog(std::move(pageAddress), std::move(registryKey), MainDragRect()),
       m_handoffArguments(handoffArguments), m_params(std::move(params))
 {
@@ -45,6 +70,7 @@ bool HTMLViewer::OnInitDialog()
   if (!CHtmlDialog::OnInitDialog())
     return false;
   GtkWindow* window = GetGtkWindow();
+  SetIcons(window);
   gtk_window_set_title(window, Resources::LoadString(StringId::ProductName).c_str());
   SetClientSize(Resources::LoadNumber(StringId::MainWindowWidth), Resources::LoadNumber(StringId::MainWindowHeight));
   g_signal_connect(window, "notify::is-active", G_CALLBACK(OnActiveChanged), this);
@@ -57,8 +83,17 @@ void HTMLViewer::OnDocumentComplete()
   m_documentCompleteSeen = true;
   m_mainState = Strong<MainState>(new MainState(this, m_params));
   MainState::Publish(m_mainState);
-  GetScript().PostEvent("AppReady");
-  if (!m_pageReady)
+  // The page answers "AppReady" with 666 while it runs the call. A page that cannot take the call (no
+  // MessageProc, or its script fails) never will: the window closes at once instead of at the end of the wait.
+  bool issued = GetScript().PostEvent("AppReady", {}, [this](const std::string& error) {
+    if (!error.empty())
+      GiveUpWaitingForThePage();
+  });
+  if (!issued) {
+    GiveUpWaitingForThePage();
+    return;
+  }
+  if (!m_pageReady && !IsEnded())
     m_readyWait = g_timeout_add(kReadyWaitMs, OnReadyWaitOver, this);
 }
 
@@ -66,9 +101,18 @@ gboolean HTMLViewer::OnReadyWaitOver(gpointer self)
 {
   auto* viewer = static_cast<HTMLViewer*>(self);
   viewer->m_readyWait = 0;
-  if (!viewer->m_pageReady)
-    viewer->Close(IMainWindow::Result::Ok);
+  viewer->GiveUpWaitingForThePage();
   return G_SOURCE_REMOVE;
+}
+
+void HTMLViewer::GiveUpWaitingForThePage()
+{
+  if (m_readyWait) {
+    g_source_remove(m_readyWait);
+    m_readyWait = 0;
+  }
+  if (!m_pageReady && !IsEnded())
+    Close(IMainWindow::Result::Ok);
 }
 
 bool HTMLViewer::OnAppCommand(int32_t code, const std::string& param)
@@ -129,10 +173,10 @@ void HTMLViewer::SetTitleVersion(const std::string& version)
   gtk_window_set_title(GetGtkWindow(), title.c_str());
 }
 
-void HTMLViewer::EndWithHandoff(const std::string& arguments)
+void HTMLViewer::EndWithHandoff(std::vector<std::string> arguments)
 {
   if (m_handoffArguments)
-    *m_handoffArguments = arguments;
+    *m_handoffArguments = std::move(arguments);
   Close(IMainWindow::Result::Cancel);
 }
 

@@ -2,7 +2,8 @@
 // The launcher's main window: the page "vfs://Launcher/res/launcher.htm" in a frameless window of the
 // built-in size. When the page's first document completes the window creates MainState, sends "AppReady"
 // and waits, with a bound, for the page's command 666 (script calls are asynchronous here); without it
-// the window closes with Ok and start-up reports the failure. Page commands go to MainState after the
+// the window closes with Ok and start-up reports the failure. A page that cannot take the call (no
+// MessageProc, or a script error) closes the window as soon as that is known. Page commands go to MainState after the
 // window's own codes (666, 1002, 10002, 1004, 2001).
 //
 // Main thread only.
@@ -12,6 +13,7 @@
 #include "launcher/states/IMainWindow.h"
 
 #include <string>
+#include <vector>
 
 class AppParams;
 class LauncherMapFile;
@@ -24,7 +26,7 @@ public:
 
   // `handoffArguments` receives the arguments of EndWithHandoff; it must outlive the window.
   HTMLViewer(std::string pageAddress, std::string registryKey, Strong<AppParams> params,
-             std::string* handoffArguments);
+             std::vector<std::string>* handoffArguments);
   ~HTMLViewer() override;
 
   bool IsPageReady() const { return m_pageReady; }
@@ -39,7 +41,7 @@ public:
   void Minimize() override;
   void Close(IMainWindow::Result result) override;
   void SetTitleVersion(const std::string& version) override;
-  void EndWithHandoff(const std::string& arguments) override;
+  void EndWithHandoff(std::vector<std::string> arguments) override;
   void SetExitTerminates(bool terminates) override { m_exitTerminates = terminates; }
 
 protected:
@@ -47,6 +49,8 @@ protected:
 
 private:
   static gboolean OnReadyWaitOver(gpointer self);
+  // Closes the window unless the page confirmed readiness (start-up then reports the failure).
+  void GiveUpWaitingForThePage();
   static void OnActiveChanged(GObject* window, GParamSpec* property, gpointer self);
   static gboolean OnWindowState(GtkWidget* widget, GdkEventWindowState* event, gpointer self);
   void Raise();
@@ -54,7 +58,7 @@ private:
   void ReleaseMainState();
 
   Strong<MainState> m_mainState;
-  std::string* m_handoffArguments;
+  std::vector<std::string>* m_handoffArguments;
   Strong<AppParams> m_params;
   Strong<LauncherMapFile> m_mapFile;
   bool m_pageReady = false;

@@ -1,10 +1,13 @@
 #pragma once
 // The web view of an HTML window: a WebKitWebView filling the window. It turns "app:" navigations into
 // commands of the host and opens marked links outside, starts dragging the window from the drag rectangle,
-// and binds the script bridge when the first document completes.
+// and binds the script bridge when the first document completes (once it knows whether the page has its
+// entry function, so that events to a page without one report false from the start).
 //
 // WebKitGTK has no browser shortcuts of its own (reload, print and new windows belong to browser
-// applications), so keys reach the page as typed; the window only takes Alt+F4.
+// applications), so keys reach the page as typed; the window only takes Alt+F4, and Escape when the page
+// did not take it (the host's cancel). The page's alert and confirm are the launcher's own message boxes
+// with the caption "Caption".
 //
 // Main thread only.
 
@@ -43,6 +46,9 @@ private:
                                  WebKitPolicyDecisionType type, gpointer self);
   static void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
   static gboolean OnButtonPress(GtkWidget* widget, GdkEventButton* event, gpointer self);
+  static void OnEntryFunctionTested(GObject* view, GAsyncResult* result, gpointer self);
+  static gboolean OnKeyNotTaken(GtkWidget* widget, GdkEventKey* event, gpointer self);
+  static gboolean OnScriptDialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpointer self);
 
   CHtml_Host_Handlers& m_host;
   GtkWindow* m_owner;
@@ -50,4 +56,6 @@ private:
   WebKitWebView* m_view;
   CHtmlScript m_script;
   bool m_documentCompleted = false;
+  // Cancels the entry function test when the control goes first.
+  GCancellable* m_entryTest = nullptr;
 };

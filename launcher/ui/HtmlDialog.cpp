@@ -76,10 +76,18 @@ void CHtmlDialog::EndDialog(Result result)
     g_main_loop_quit(m_loop);
 }
 
+void CHtmlDialog::OnCancel()
+{
+  if (!m_ignoreCancel && m_ctrl)
+    m_ctrl->GetScript().PostEvent("App.OnCancel");
+}
+
 bool CHtmlDialog::OnInitDialog()
 {
   if (!m_dragRect.IsEmpty())
     gtk_window_set_decorated(m_window, FALSE);
+  // A window without a frame has no cancel button for Escape to stand for.
+  m_ignoreCancel = !m_dragRect.IsEmpty();
   RestorePosition();
   m_ctrl = std::make_unique<CHtmlCtrl>(*this, m_window, m_dragRect);
   m_ctrl->Navigate(m_pageAddress);

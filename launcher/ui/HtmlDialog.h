@@ -1,7 +1,7 @@
 #pragma once
 // A window whose whole client area is a web view showing one page, run modally: the base of the main
 // window and the firewall dialogs. With a drag rectangle the window has no frame and is moved by dragging
-// that part of the page. Its position is remembered in the registry store under the window's key (values
+// that part of the page, and it ignores the cancel (Escape); a framed window tells its page ("App.OnCancel"). Its position is remembered in the registry store under the window's key (values
 // "hPos" and "vPos") and restored when it lies on a connected monitor.
 //
 // Main thread only.
@@ -29,6 +29,8 @@ public:
   bool Create();
   // Ends the modal run with `result`; the window goes when DoModal returns.
   void EndDialog(Result result);
+  // CHtml_Host_Handlers: the page event "App.OnCancel", unless the window ignores the cancel.
+  void OnCancel() override;
   bool IsEnded() const { return m_ended; }
 
   GtkWindow* GetGtkWindow() const { return m_window; }
@@ -60,6 +62,7 @@ private:
   int m_lastX = -1;
   int m_lastY = -1;
   Result m_result = Result::Failed;
+  bool m_ignoreCancel = true;
   bool m_ended = false;
   GMainLoop* m_loop = nullptr;
 };

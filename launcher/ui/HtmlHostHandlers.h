@@ -15,6 +15,8 @@ public:
   virtual bool OnAppCommand(int32_t code, const std::string& param) = 0;
   // The first document of the view has completed and the script bridge is bound.
   virtual void OnDocumentComplete() = 0;
+  // Escape that the page did not take: the dialog manager's cancel.
+  virtual void OnCancel() = 0;
 
 protected:
   ~CHtml_Host_Handlers() = default;

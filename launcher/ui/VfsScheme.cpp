@@ -31,9 +31,8 @@ void FailRequest(WebKitURISchemeRequest* request)
 
 void OnRequest(WebKitURISchemeRequest* request, gpointer)
 {
-  std::optional<std::string> path = PathOfAddress(webkit_uri_scheme_request_get_uri(request));
   std::string bytes;
-  if (!path || !ReadResource(*path, &bytes)) {
+  if (!ReadAddress(webkit_uri_scheme_request_get_uri(request), &bytes)) {
     FailRequest(request);
     return;
   }
@@ -86,6 +85,17 @@ bool ReadResource(const std::string& path, std::string* bytes)
   bytes->resize(stream->GetSize());
   bytes->resize(stream->Read(bytes->data(), bytes->size()));
   return true;
+}
+
+bool ReadAddress(const std::string& address, std::string* bytes)
+{
+  std::optional<std::string> path = PathOfAddress(address);
+  if (!path)
+    return false;
+  if (ReadResource(*path, bytes))
+    return true;
+  size_t firstName = path->find('/');
+  return firstName != std::string::npos && ReadResource(path->substr(firstName + 1), bytes);
 }
 
 std::optional<std::string> PathOfAddress(const std::string& address)

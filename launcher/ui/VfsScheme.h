@@ -26,8 +26,15 @@ inline constexpr char kScheme[] = "vfs";
 bool MountResources(const std::string& root, const std::string& packName, std::string_view archive);
 void UnmountResources();
 
-// The whole file `path` of the mounted file system, as a request is served; false when there is none.
+// The whole file `path` of the mounted file system; false when there is none.
 bool ReadResource(const std::string& path, std::string* bytes);
+
+// The whole file a request for `address` is served; false when there is none. A root-absolute reference of
+// a page ("/HTMLResources/js/app.js" in "vfs://Launcher/res/launcher.htm") names the file from the root of
+// the file system, although the engine keeps the page's first name in the address it asks for
+// ("vfs://launcher/HTMLResources/js/app.js"): a file that is not under that first name is looked up
+// without it.
+bool ReadAddress(const std::string& address, std::string* bytes);
 
 // The relative path an address names: the text after the first "//", without query, fragment and a
 // trailing '/', percent-decoded; none for an address without "//" or a path that would leave the root.

@@ -1,4 +1,4 @@
-#include "platform/DisplayModes.h"
+#include "platform/gui/DisplayModes.h"
 
 #include "basic/Report.h"
 

@@ -1,7 +1,7 @@
-#include "platform/MessageBox.h"
+#include "platform/gui/MessageBox.h"
 
-#include "platform/Display.h"
-#include "platform/ModalParent.h"
+#include "platform/gui/Display.h"
+#include "platform/gui/ModalParent.h"
 
 #include <cstdio>
 #include <gtk/gtk.h>
@@ -52,6 +52,14 @@ bool AskYesNo(const std::string& caption, const std::string& text)
   if (!OpenDisplay())
     return false;
   return RunMessageDialog(ModalParent(), GTK_MESSAGE_QUESTION, GTK_BUTTONS_YES_NO, caption, text) == GTK_RESPONSE_YES;
+}
+
+bool AskOkCancel(const std::string& caption, const std::string& text)
+{
+  WriteToStandardError(caption, text);
+  if (!OpenDisplay())
+    return false;
+  return RunMessageDialog(ModalParent(), GTK_MESSAGE_QUESTION, GTK_BUTTONS_OK_CANCEL, caption, text) == GTK_RESPONSE_OK;
 }
 
 }  // namespace platform

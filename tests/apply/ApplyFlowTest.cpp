@@ -85,7 +85,7 @@ TEST_F(ApplyFlowTest, DownloadedPatchesAreWrittenForTheToolAndHandedOff)
   ASSERT_TRUE(Command(CommandCode::PatchesApply));
 
   EXPECT_TRUE(PageEvents().empty()) << testing::PrintToString(PageEvents());
-  EXPECT_EQ(m_window.m_handoff, "'" + m_tree / "Patches/patching.cmd" + "'");
+  EXPECT_EQ(m_window.m_handoff, std::vector<std::string>{m_tree / "Patches/patching.cmd"});
   Strong<MultiPatch> written = MultiPatch::ReadFile(m_tree / "Patches/patching.cmd");
   ASSERT_TRUE(written);
   ASSERT_EQ(written->m_patches.size(), 2u);

@@ -51,7 +51,7 @@ TEST_F(HandoffTest, ASignedToolRunsWithTheArgumentsAndTheKey)
 {
   ApplyTest::WriteTool(m_bin / "DudeVuvodud.exe", 1);
   AuthKey() = "key with blank";
-  EXPECT_TRUE(RunHandoff("'../Patches dir/patching.cmd'"));
+  EXPECT_TRUE(RunHandoff({"../Patches dir/patching.cmd"}));
   EXPECT_EQ(WaitForRun(), "../Patches dir/patching.cmd\n-authkey\nkey with blank\n");
 }
 
@@ -72,7 +72,7 @@ TEST_F(HandoffTest, AToolThatDoesNotVerifyIsNotRun)
     SCOPED_TRACE(c.name);
     ApplyTest::WriteTool(m_bin / "DudeVuvodud.exe", 1);
     c.spoil(m_bin / "DudeVuvodud.exe");
-    EXPECT_FALSE(RunHandoff("../Patches/patching.cmd"));
+    EXPECT_FALSE(RunHandoff({"../Patches/patching.cmd"}));
     platform::RunMainLoopFor(200);
     EXPECT_FALSE(fs::exists(m_bin / "ran.txt"));
   }

@@ -119,7 +119,7 @@ TEST_F(ManualApplyTest, AppliesTheChainOfSiblingFoldersAfterConfirmation)
   EXPECT_EQ(ReadWholeFile(m_tree / "bin/DudeVuvodud.exe"), ReadWholeFile(ToolIn(first)));
   EXPECT_EQ(ReadWholeFile(m_tree / "bin/DudeVuvodud.exe.sig"), ReadWholeFile(ToolIn(first) + ".sig"));
   EXPECT_EQ(fs::status(m_tree / "bin/DudeVuvodud.exe").permissions() & fs::perms::owner_exec, fs::perms::owner_exec);
-  EXPECT_EQ(m_window.m_handoff, "'" + m_tree / "Patches/patching.cmd" + "'");
+  EXPECT_EQ(m_window.m_handoff, std::vector<std::string>{m_tree / "Patches/patching.cmd"});
   EXPECT_EQ(PatchesApply::ManualApplyFlags(), PatchesApply::kManualApply);
   EXPECT_TRUE(PageEvents().empty());
 }

@@ -156,7 +156,7 @@ TEST_F(CheckFlowsTest, InitialCheckAsksTheServerAndResumesAConfirmedChain)
     if (consistent) {
       for (int i = 0; i < 100 && m_window.m_handoff.empty(); ++i)
         platform::RunMainLoopFor(10);
-      EXPECT_EQ(m_window.m_handoff, m_tree / "Patches/patching.cmd");
+      EXPECT_EQ(m_window.m_handoff, std::vector<std::string>{m_tree / "Patches/patching.cmd"});
       EXPECT_EQ(EventNames(), (std::vector<std::string>{"InitialCheck.OnCheckRequest"}));
     } else {
       EXPECT_TRUE(WaitForEvent("InitialCheck.OnReadyToUpdate"));

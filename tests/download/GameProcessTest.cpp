@@ -1,6 +1,8 @@
 // The game tests of the speed management: a process counts as the game when it runs the game's
 // executable, however it was started.
 #include "platform/GameProcess.h"
+#include "platform/SpawnedProcess.h"
+#include "platform/gui/ActiveWindow.h"
 #include "tests/download/WatchedProcess.h"
 #include "tests/io/TempFolder.h"
 
@@ -31,14 +33,21 @@ TEST(GameProcess, RunningMeansAProcessOfTheExecutable)
   EXPECT_FALSE(platform::IsExecutableRunning(game));
 }
 
-TEST(GameProcess, NothingIsInFrontWithoutADisplay)
+TEST(GameProcess, TheGameIsNeverInFrontWithoutADisplay)
 {
+  std::string error;
+  std::shared_ptr<platform::SpawnedProcess> game =
+      platform::SpawnedProcess::Start({"/bin/sleep", {"30"}, {}, {}}, &error);
+  ASSERT_TRUE(game) << error;
+  platform::PublishGameProcess(game);
+  ASSERT_EQ(platform::PublishedGamePid(), game->GetPid());
   const char* display = std::getenv("DISPLAY");
   const std::string saved = display ? display : "";
   ::unsetenv("DISPLAY");
-  EXPECT_FALSE(platform::IsExecutableInFront("/proc/self/exe"));
+  EXPECT_FALSE(platform::IsPublishedGameInFront());
   if (display)
     ::setenv("DISPLAY", saved.c_str(), 1);
+  ::kill(game->GetPid(), SIGKILL);
 }
 
 }  // namespace

@@ -60,6 +60,8 @@ TEST_F(KrtoolVersionTest, MadeFileLoadsAndShowsItsFlags)
   EXPECT_EQ(json["format"], 5);
   EXPECT_EQ(json["version"], "2.0.1");
   EXPECT_EQ(json["signature"]["verifies"], true);
+  // The tests are built with the default key: the show says it is the development one.
+  EXPECT_NE(json["signature"]["key"].get<std::string>().find("development key"), std::string::npos) << json["signature"];
   std::map<std::string, int> flags;
   for (const auto& folder : json["folders"])
     for (const auto& file : folder["files"])
@@ -74,6 +76,7 @@ TEST_F(KrtoolVersionTest, ShowTellsWhenTheSignatureDoesNotVerify)
   ProcessOutcome shown = Krtool({"version", "show", m_tree / GameTree::kVersionFile, "--pub", kDevKeys + "/dev.pub.der"});
   EXPECT_EQ(shown.m_exitCode, 1);
   EXPECT_EQ(nlohmann::json::parse(shown.m_out)["signature"]["verifies"], false);
+  EXPECT_EQ(nlohmann::json::parse(shown.m_out)["signature"]["key"], kDevKeys + "/dev.pub.der");
 }
 
 TEST_F(KrtoolVersionTest, CheckExitCodesTellIntactDamagedAndUnloadable)

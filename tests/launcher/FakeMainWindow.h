@@ -57,7 +57,7 @@ public:
   void Minimize() override { ++m_minimized; }
   void Close(Result result) override { m_closed.push_back(result); }
   void SetTitleVersion(const std::string& version) override { m_title = version; }
-  void EndWithHandoff(const std::string& arguments) override { m_handoff = arguments; }
+  void EndWithHandoff(std::vector<std::string> arguments) override { m_handoff = std::move(arguments); }
   void SetExitTerminates(bool terminates) override { m_exitTerminates = terminates; }
   IUserDialogs& GetDialogs() override { return m_dialogs; }
 
@@ -84,7 +84,7 @@ public:
   int m_minimized = 0;
   std::vector<Result> m_closed;
   std::string m_title;
-  std::string m_handoff;
+  std::vector<std::string> m_handoff;
   bool m_exitTerminates = false;
   ScriptedDialogs m_dialogs;
 };

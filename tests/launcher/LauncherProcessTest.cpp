@@ -5,6 +5,7 @@
 #include "launcher/app/LauncherApp.h"
 #include "launcher/ui/HTMLViewer.h"
 #include "platform/MainLoop.h"
+#include "platform/Process.h"
 #include "platform/SingleInstance.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
@@ -20,6 +21,7 @@
 #include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -51,17 +53,21 @@ protected:
     }
   }
 
-  fs::path InstallLauncher(const std::string& folder)
+  fs::path InstallLauncher(const std::string& folder, const char* program = KR_LAUNCHER_EXE)
   {
     fs::create_directories(m_root / folder);
     fs::path exe = m_root / folder / "Launcher.exe";
-    fs::copy_file(KR_LAUNCHER_EXE, exe, fs::copy_options::overwrite_existing);
+    fs::copy_file(program, exe, fs::copy_options::overwrite_existing);
     return exe;
   }
 
   // Starts the launcher with its output going to files of the game folder.
-  void Start(const fs::path& exe, bool withDisplay)
+  void Start(const fs::path& exe, bool withDisplay, const std::vector<std::string>& args = {})
   {
+    std::vector<char*> argv = {const_cast<char*>(exe.c_str())};
+    for (const std::string& arg : args)
+      argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
     m_pid = fork();
     if (m_pid == 0) {
       int out = open((m_root / "stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -73,7 +79,7 @@ protected:
       // In sanitizer builds: the desktop libraries' one-time allocations are not the launcher's leaks
       // (the window tests check those in process).
       setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-      execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+      execv(exe.c_str(), argv.data());
       _exit(127);
     }
   }
@@ -108,7 +114,7 @@ TEST_F(LauncherProcessTest, SecondLauncherRaisesTheFirstAndExits)
 {
   std::unique_ptr<platform::InstanceLock> lock = platform::InstanceLock::Take(LauncherApp::kInstanceName);
   ASSERT_TRUE(lock) << "another launcher runs on this machine";
-  std::string handoff;
+  std::vector<std::string> handoff;
   HTMLViewer first("vfs://Launcher/res/launcher.htm", "", MakeStrong<AppParams>(), &handoff);
   ASSERT_TRUE(first.Create());
   ASSERT_TRUE(UiTest::RunUntil([&] { return first.IsPageReady(); }));
@@ -118,6 +124,33 @@ TEST_F(LauncherProcessTest, SecondLauncherRaisesTheFirstAndExits)
   Start(InstallLauncher("bin"), true);
   EXPECT_EQ(WaitForExit(), 0);
   EXPECT_TRUE(UiTest::RunUntil([&] { return gtk_widget_get_visible(GTK_WIDGET(first.GetGtkWindow())); }, 2000));
+}
+
+TEST_F(LauncherProcessTest, RestartedLauncherWaitsForItsSlowClosingParentAndRuns)
+{
+  fs::path exe = fs::canonical(InstallLauncher("bin"));
+  // A page that only confirms readiness (the built-in one would ask the patch server, off this machine).
+  fs::create_directories(m_root / "bin/Resources/Launcher/res");
+  std::ofstream(m_root / "bin/Resources/Launcher/res/launcher.htm")
+      << "<html><body><script>function MessageProc(a) { location.href = 'app:666'; }</script></body></html>";
+  // The old launcher holds the instance name longer than the new one's two attempts to take it.
+  Start(InstallLauncher("old", KR_SLOW_CLOSING_LAUNCHER), true, {exe.string(), "3000"});
+  std::vector<pid_t> started;
+  ASSERT_TRUE(UiTest::RunUntil([&] { return !(started = platform::FindProcessesByExecutable(exe)).empty(); }));
+  pid_t restarted = started.front();
+  EXPECT_EQ(WaitForExit(), 0) << Stderr();
+
+  // Having waited for its parent, the new launcher takes the name and opens its window instead of taking
+  // the old one for a second launcher and leaving.
+  std::string findWindow = "xdotool search --onlyvisible --pid " + std::to_string(restarted) + " >/dev/null";
+  bool windowShown = false;
+  UiTest::RunUntil([&] {
+    windowShown = std::system(findWindow.c_str()) == 0;
+    return windowShown || platform::ProcessExecutablePath(restarted).empty();
+  }, 30000);
+  EXPECT_TRUE(windowShown) << Stderr();
+  platform::KillProcess(restarted);
+  platform::WaitForProcessExit(restarted, 5000);
 }
 
 TEST_F(LauncherProcessTest, PageThatNeverConfirmsReadinessLeadsToMessage151)
@@ -163,6 +196,15 @@ TEST_F(LauncherProcessTest, StalePatchCommandIsDeleted)
   EXPECT_EQ(WaitForExit(), 0);
   EXPECT_FALSE(fs::exists(command));
   EXPECT_EQ(Stderr().find("Launcher.exe:"), std::string::npos) << Stderr();
+}
+
+TEST_F(LauncherProcessTest, DevelopmentKeyBuildWarnsAtEveryStart)
+{
+  // The tests are built with the default key, the development one; even a start that ends at once warns.
+  Start(InstallLauncher("launcher"), false);
+  EXPECT_EQ(WaitForExit(), 0);
+  EXPECT_NE(ReadFile(m_root / "stdout.txt").find("Development build: game version files are checked with the development key"),
+            std::string::npos);
 }
 
 }  // namespace

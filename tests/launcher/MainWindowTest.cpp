@@ -61,7 +61,7 @@ protected:
   std::string LoginField() { return Page("document.getElementById('login').value"); }
 
   Strong<AppParams> m_params;
-  std::string m_handoff;
+  std::vector<std::string> m_handoff;
   std::unique_ptr<HTMLViewer> m_viewer;
 };
 
@@ -72,6 +72,17 @@ TEST_F(MainWindowTest, PageConfirmsReadinessAndMainStateExists)
   EXPECT_EQ(MainState::GetCurrent(), m_viewer->GetMainState());
   EXPECT_FALSE(m_viewer->IsEnded());
   EXPECT_EQ(Activity(), R"(["AppReady"])");
+}
+
+TEST_F(MainWindowTest, WindowHasTheApplicationIconsBigAndSmall)
+{
+  ASSERT_TRUE(m_viewer->Create());
+  GList* icons = gtk_window_get_icon_list(m_viewer->GetGtkWindow());
+  std::vector<std::pair<int, int>> sizes;
+  for (GList* icon = icons; icon; icon = icon->next)
+    sizes.emplace_back(gdk_pixbuf_get_width(GDK_PIXBUF(icon->data)), gdk_pixbuf_get_height(GDK_PIXBUF(icon->data)));
+  g_list_free(icons);
+  EXPECT_EQ(sizes, (std::vector<std::pair<int, int>>{{64, 64}, {16, 16}}));
 }
 
 TEST_F(MainWindowTest, LoginCommandFromThePageIsSavedAndSentBack)

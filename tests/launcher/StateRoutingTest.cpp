@@ -6,6 +6,8 @@
 #include "launcher/states/FlowSettings.h"
 #include "launcher/main/MainState.h"
 #include "launcher/states/SingleState.h"
+#include "launcher/repair/VersionRepairState.h"
+#include "tests/nstl/CaptureReports.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +25,12 @@ class ProbeState : public IState {
 public:
   ProbeState(std::string name, Log* log, bool handles = false, int32_t id = -1)
       : m_name(std::move(name)), m_log(log), m_handles(handles), m_id(id) {}
-  ~ProbeState() override { m_log->push_back(m_name + " released"); }
+  ~ProbeState() override
+  {
+    if (m_onRelease)
+      m_onRelease();
+    m_log->push_back(m_name + " released");
+  }
 
   bool OnCommand(int32_t code, const std::string& param) override
   {
@@ -35,6 +42,7 @@ public:
   int32_t GetId() const override { return m_id; }
 
   std::function<void()> m_action;
+  std::function<void()> m_onRelease;
 
 private:
   std::string m_name;
@@ -54,26 +62,11 @@ public:
   using SingleState::SetChild;
 };
 
-// MainState whose code 50 makes a new flow the way composite flows are started.
-class TestMainState : public MainState {
+// MainState with its slots open to the test.
+class OpenMainState : public MainState {
 public:
-  TestMainState(IMainWindow* window, Log* log) : MainState(window, MakeStrong<AppParams>()), m_log(log) {}
-
-  bool OnCommand(int32_t code, const std::string& param) override
-  {
-    if (MainState::OnCommand(code, param))
-      return true;
-    if (code != CommandCode::FullCheckRun)
-      return false;
-    return ReplaceFlowAndForward([this] {
-      m_log->push_back("new flow made");
-      return Strong<IState>(new ProbeState("new flow", m_log, true));
-    }, code, param);
-  }
+  OpenMainState(IMainWindow* window) : MainState(window, MakeStrong<AppParams>()) {}
   using MainState::SetSlot;
-
-private:
-  Log* m_log;
 };
 
 TEST(MultiStateWalk, AsksInKeyOrderUntilOneHandles)
@@ -161,20 +154,34 @@ TEST(SingleStateTest, WithoutChildHandlesNothing)
 
 TEST(MainStateRouting, NewCompositeFlowReplacesTheOldOneBeforeItIsMade)
 {
-  Log log;
-  FakeMainWindow window;
-  Strong<TestMainState> root(new TestMainState(&window, &log));
-  root->SetSlot(MainState::FlowSlot, Strong<IState>(new ProbeState("old flow", &log)));
+  const struct {
+    int32_t m_code;
+    std::function<bool(IState*)> m_isNewFlow;
+  } cases[] = {
+      {CommandCode::FullCheckRun, [](IState* s) { return dynamic_cast<VersionRepairState*>(s) != nullptr; }},
+      {CommandCode::ProgressiveMinimumCheckRun, [](IState* s) { return dynamic_cast<VersionRepairState*>(s) != nullptr; }},
+  };
+  for (const auto& c : cases) {
+    Log log;
+    FakeMainWindow window;
+    Strong<OpenMainState> root(new OpenMainState(&window));
+    Strong<ProbeState> old(new ProbeState("old flow", &log));
+    // What the slot holds while the old flow goes tells whether the new one was made before it went.
+    old->m_onRelease = [&] { log.push_back(root->GetSlot(MainState::FlowSlot) ? "slot taken" : "slot empty"); };
+    root->SetSlot(MainState::FlowSlot, old);
+    old = nullptr;
 
-  EXPECT_TRUE(root->OnCommand(CommandCode::FullCheckRun, " "));
-  EXPECT_EQ(log, (Log{"old flow asked 50", "old flow released", "new flow made", "new flow asked 50"}));
+    root->OnCommand(c.m_code, " ");
+    EXPECT_EQ(log, (Log{"old flow asked " + std::to_string(c.m_code), "slot empty", "old flow released"})) << c.m_code;
+    EXPECT_TRUE(c.m_isNewFlow(root->GetSlot(MainState::FlowSlot).Get())) << c.m_code;
+  }
 }
 
 TEST(MainStateRouting, BreakWithEmptyFlowSlotSucceedsAndTouchesNothing)
 {
   Log log;
   FakeMainWindow window;
-  Strong<TestMainState> root(new TestMainState(&window, &log));
+  Strong<OpenMainState> root(new OpenMainState(&window));
   root->SetSlot(MainState::PrefsSlot, Strong<IState>(new ProbeState("prefs", &log)));
 
   EXPECT_TRUE(root->OnCommand(CommandCode::AppBreak, " "));
@@ -187,7 +194,7 @@ TEST(MainStateRouting, BreakReleasesTheCurrentFlow)
 {
   Log log;
   FakeMainWindow window;
-  Strong<TestMainState> root(new TestMainState(&window, &log));
+  Strong<OpenMainState> root(new OpenMainState(&window));
   root->SetSlot(MainState::FlowSlot, Strong<IState>(new ProbeState("flow", &log)));
 
   EXPECT_TRUE(root->OnCommand(CommandCode::AppBreak, " "));
@@ -195,12 +202,30 @@ TEST(MainStateRouting, BreakReleasesTheCurrentFlow)
   EXPECT_FALSE(root->GetSlot(MainState::FlowSlot));
 }
 
-TEST(MainStateRouting, UnknownCodesAndFlowsNotYetBuiltAreNotHandled)
+TEST(MainStateRouting, CodesNobodyTakesAreReportedNotSwallowed)
 {
   FakeMainWindow window;
   Strong<MainState> root(new MainState(&window, MakeStrong<AppParams>()));
-  for (int32_t code : {-5, 3, 999, 123456})
-    EXPECT_FALSE(root->OnCommand(code, " ")) << code;
+  // Unknown codes; codes of flows not built yet (PlayDock); codes of flows that are not running (the
+  // update flow's 30 and 3000, the repair flow's 60, the game's 700, PlayDock's 3701).
+  for (int32_t code : {-5, 3, 999, 123456, int32_t(CommandCode::RunSysPD), int32_t(CommandCode::PatchesRequest),
+                       int32_t(CommandCode::PatchesApply), int32_t(CommandCode::RipRequest),
+                       int32_t(CommandCode::GameRun), int32_t(CommandCode::DownloadSysPD)}) {
+    bool handled = true;
+    std::string reports = CaptureReports([&] { handled = root->OnCommand(code, " "); });
+    EXPECT_FALSE(handled) << code;
+    EXPECT_NE(reports.find("Command " + std::to_string(code) + " not handled"), std::string::npos) << code;
+  }
+  EXPECT_TRUE(window.m_calls.empty());
+}
+
+TEST(MainStateRouting, ExitGoesOnToTheWindowWithoutAReport)
+{
+  FakeMainWindow window;
+  Strong<MainState> root(new MainState(&window, MakeStrong<AppParams>()));
+  bool handled = true;
+  EXPECT_EQ(CaptureReports([&] { handled = root->OnCommand(CommandCode::AppExit, ""); }), "");
+  EXPECT_FALSE(handled);
 }
 
 TEST(MainStateRouting, LocaleDataNeedsBothParts)

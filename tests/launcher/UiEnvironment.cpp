@@ -1,7 +1,7 @@
 #include "UiEnvironment.h"
 
 #include "launcher/ui/VfsScheme.h"
-#include "platform/Display.h"
+#include "platform/gui/Display.h"
 #include "platform/MainLoop.h"
 #include "resources/PageArchive.h"
 

@@ -2,7 +2,7 @@
 // An X server of the test's own (Xvfb on a display number it chooses itself), with a way to offer more
 // display modes on its screen, as a monitor with several modes would.
 
-#include "platform/DisplayModes.h"
+#include "platform/gui/DisplayModes.h"
 #include "tests/support/ChildProcess.h"
 
 #include <memory>

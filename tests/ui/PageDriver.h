@@ -27,7 +27,7 @@ public:
   HTMLViewer& Viewer() { return *m_viewer; }
   // The window ended (exit, restart or hand-off) and what it handed off.
   bool IsEnded() const;
-  const std::string& Handoff() const { return m_handoff; }
+  const std::vector<std::string>& Handoff() const { return m_handoff; }
 
   // The result of `script` in the page as JSON text (empty on a script error).
   std::string Evaluate(const std::string& script);
@@ -65,7 +65,7 @@ private:
   std::vector<std::string> StringList(const std::string& script);
 
   Strong<AppParams> m_params;
-  std::string m_handoff;
+  std::vector<std::string> m_handoff;
   std::unique_ptr<HTMLViewer> m_viewer;
 };
 

@@ -128,7 +128,7 @@ TEST_F(UpdateFlowsTest, InitialCheckAsksTheServerAboutAnInterruptedUpdate)
     if (c.resumed) {
       for (int i = 0; i < 1000 && m_window.m_handoff.empty(); ++i)
         platform::RunMainLoopFor(10);
-      EXPECT_EQ(m_window.m_handoff, m_tree / "Patches/patching.cmd");
+      EXPECT_EQ(m_window.m_handoff, std::vector<std::string>{m_tree / "Patches/patching.cmd"});
       EXPECT_FALSE(FindEvent("InitialCheck.OnReadyToUpdate"));
     } else {
       EXPECT_TRUE(WaitForEvent("InitialCheck.OnReadyToUpdate"));

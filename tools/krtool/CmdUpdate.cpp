@@ -56,7 +56,7 @@ public:
   }
   bool CallArray(const std::string&, const std::vector<std::string>&) override { return true; }
   bool CallPositional(const std::string&, const std::vector<std::string>&) override { return true; }
-  void EndWithHandoff(const std::string& arguments) override { m_handoff = arguments; }
+  void EndWithHandoff(std::vector<std::string> arguments) override { m_handoff = std::move(arguments); }
 
   // Pumps the main loop until one of `names` was posted or a hand-off was asked for; the event's name, or
   // empty after `timeoutMs`.
@@ -74,7 +74,7 @@ public:
   }
 
   std::vector<std::string> m_events;
-  std::string m_handoff;
+  std::vector<std::string> m_handoff;
 
 private:
   uint64_t m_lastProgress = 0;
@@ -87,15 +87,17 @@ void Step(const char* text)
 }
 
 // Runs the tool installed in the launcher folder on the hand-off's arguments, without restarting the launcher.
-int RunPatchTool(const AppParams& params, const std::string& handoff)
+int RunPatchTool(const AppParams& params, std::vector<std::string> args)
 {
   const std::string tool = std::filesystem::absolute(params.m_workDir + "DudeVuvodud.exe").string();
-  std::printf("patch tool: %s %s -nolaunch\n", tool.c_str(), handoff.c_str());
+  std::string line = "patch tool: " + tool;
+  for (const std::string& arg : args)
+    line += " " + arg;
+  std::printf("%s -nolaunch\n", line.c_str());
   std::fflush(stdout);
   const PatchToolCheck check = CheckPatchTool(tool);
   if (!check.m_valid)
     return Fail(kFailed, "patch tool refused: " + check.m_reason);
-  std::vector<std::string> args = platform::SplitArguments(handoff);
   args.push_back("-nolaunch");
   const platform::RunResult run = platform::RunProcessAndWait(tool, args, params.m_workDir);
   if (!run.m_exitCode)
@@ -106,7 +108,7 @@ int RunPatchTool(const AppParams& params, const std::string& handoff)
 }
 
 // The flows up to the hand-off; kOk with `handoff` empty when the installation is current.
-int UpdateThroughFlows(MainState& main, UpdateWindow& window, std::string& handoff)
+int UpdateThroughFlows(MainState& main, UpdateWindow& window, std::vector<std::string>& handoff)
 {
   Step("initial check");
   main.OnCommand(CommandCode::InitialCheck, " ");
@@ -157,7 +159,7 @@ int RunUpdate(std::span<char*> args)
               installed->GetVersion().c_str(), params->m_hostIP.c_str(), unsigned(params->m_hostPort),
               params->m_hostPath.c_str());
 
-  std::string handoff;
+  std::vector<std::string> handoff;
   {
     UpdateWindow window;
     Strong<MainState> main = MakeStrong<MainState>(&window, params);

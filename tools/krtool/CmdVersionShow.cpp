@@ -97,7 +97,7 @@ int RunVersionShow(std::span<char*> args)
                (publicKey ? publicKey->Verify(Span(*payload), Span(*signature))
                           : crypto::VerifyVersionSignature(Span(*payload), Span(*signature)));
     json = {{"format", 5}, {"version", version->GetVersion()},
-            {"signature", {{"key", publicKey ? publicKeyPath : "built-in game version key"}, {"verifies", verifies}}},
+            {"signature", {{"key", publicKey ? publicKeyPath : crypto::GameVersionKeyDescription()}, {"verifies", verifies}}},
             {"file_count", version->GetFileCount()}, {"folders", FoldersToJson(*version)}};
   } else if (magic == "ver4") {
     Strong<Game::GameVersion4> version = MakeStrong<Game::GameVersion4>(std::string());
@@ -118,7 +118,8 @@ int RunVersionShow(std::span<char*> args)
 
 KRTOOL_COMMAND(version_show, "version show", "FILE [--pub PUB.der]",
                "Prints the game version file FILE (format 4 or 5) as JSON: format, version, whether the\n"
-               "signature verifies (against PUB.der, or the game version key built into this program), and the\n"
+               "signature verifies and against which key (PUB.der, or the game version key built into this\n"
+               "program: the development key or a publisher's), and the\n"
                "folders with their files (name, size, full and quick hash or CRC-32, flags).\n"
                "Exit code 1 when the signature does not verify (the JSON is still printed) or FILE cannot be read.",
                krtool::RunVersionShow)

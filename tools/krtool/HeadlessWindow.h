@@ -18,7 +18,7 @@ public:
   void Minimize() override {}
   void Close(Result) override {}
   void SetTitleVersion(const std::string&) override {}
-  void EndWithHandoff(const std::string&) override {}
+  void EndWithHandoff(std::vector<std::string>) override {}
   void SetExitTerminates(bool) override {}
 
   using IHtmlScript::PostEvent;

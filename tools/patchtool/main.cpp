@@ -16,7 +16,7 @@
 #include "io/Logs.h"
 #include "nstl/StrProc.h"
 #include "patch/PatchFormat.h"
-#include "platform/Display.h"
+#include "platform/gui/Display.h"
 #include "platform/Process.h"
 #include "tools/patchtool/ConsoleProgress.h"
 #include "tools/patchtool/PatchRun.h"

@@ -1,4 +1,4 @@
-#include "platform/ModalParent.h"
+#include "platform/gui/ModalParent.h"
 
 namespace platform {
 

@@ -1,7 +1,7 @@
-#include "platform/FileDialog.h"
+#include "platform/gui/FileDialog.h"
 
-#include "platform/Display.h"
-#include "platform/ModalParent.h"
+#include "platform/gui/Display.h"
+#include "platform/gui/ModalParent.h"
 
 #include <gtk/gtk.h>
 
