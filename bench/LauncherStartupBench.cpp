@@ -60,7 +60,7 @@ int RunLauncherChild()
   params->LoadStartValues();
   RunStartupChecks(*params);
   VfsScheme::MountResources("Resources/", "LauncherResources.pak", Resources::PageArchive());
-  std::string handoff;
+  std::vector<std::string> handoff;
   HTMLViewer viewer("vfs://Launcher/res/launcher.htm", Resources::LoadString(StringId::MainWindowKey), params,
                     &handoff);
   if (!viewer.Create())
