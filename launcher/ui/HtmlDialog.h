@@ -1,8 +1,9 @@
 #pragma once
 // A window whose whole client area is a web view showing one page, run modally: the base of the main
 // window and the firewall dialogs. With a drag rectangle the window has no frame and is moved by dragging
-// that part of the page, and it ignores the cancel (Escape); a framed window tells its page ("App.OnCancel"). Its position is remembered in the registry store under the window's key (values
-// "hPos" and "vPos") and restored when it lies on a connected monitor.
+// that part of the page, and it ignores the cancel (Escape); a framed window tells its page ("App.OnCancel"),
+// unless a dialog answers the cancel itself. Its position is remembered in the registry store under the
+// window's key (values "hPos" and "vPos") and restored when it lies on a connected monitor.
 //
 // Main thread only.
 
@@ -29,7 +30,8 @@ public:
   bool Create();
   // Ends the modal run with `result`; the window goes when DoModal returns.
   void EndDialog(Result result);
-  // CHtml_Host_Handlers: the page event "App.OnCancel", unless the window ignores the cancel.
+  // CHtml_Host_Handlers: Escape. The page event "App.OnCancel", unless the window ignores the cancel; a
+  // dialog may answer it itself.
   void OnCancel() override;
   bool IsEnded() const { return m_ended; }
 
@@ -42,8 +44,6 @@ protected:
   // Sizes the window so that its client area is `width` x `height`; sizes that are not positive are
   // ignored.
   void SetClientSize(int width, int height);
-  // Escape pressed in the window: the dialog's cancel request. The base ignores it.
-  virtual void OnCancel() {}
 private:
   // The window manager's close and Alt+F4 become the exit command (1002) without a parameter.
   void OnCloseRequest();

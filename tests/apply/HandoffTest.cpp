@@ -50,9 +50,10 @@ protected:
 TEST_F(HandoffTest, ASignedToolRunsWithTheArgumentsAndTheKey)
 {
   ApplyTest::WriteTool(m_bin / "DudeVuvodud.exe", 1);
-  AuthKey() = "key with blank";
-  EXPECT_TRUE(RunHandoff({"../Patches dir/patching.cmd"}));
-  EXPECT_EQ(WaitForRun(), "../Patches dir/patching.cmd\n-authkey\nkey with blank\n");
+  // Each argument reaches the tool as it stands, whatever a shell would make of it.
+  AuthKey() = "key with \"quotes\"";
+  EXPECT_TRUE(RunHandoff({"../it's a \"Patches\" dir/patching.cmd"}));
+  EXPECT_EQ(WaitForRun(), "../it's a \"Patches\" dir/patching.cmd\n-authkey\nkey with \"quotes\"\n");
 }
 
 TEST_F(HandoffTest, AToolThatDoesNotVerifyIsNotRun)

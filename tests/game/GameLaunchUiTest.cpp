@@ -29,7 +29,7 @@ TEST(GameLaunchUi, PlayFromThePageStartsTheGameAndThePageHearsItRuns)
   params->m_gameRoot = root.Path().string() + "/";
   params->m_workDir = bin.string() + "/";
   params->m_globalCfgPath = (root / "Global.cfg").string();
-  std::string handoff;
+  std::vector<std::string> handoff;
   auto viewer = std::make_unique<HTMLViewer>("vfs://Launcher/res/launcher.htm", "", params, &handoff);
   ASSERT_TRUE(viewer->Create());
   ASSERT_TRUE(UiTest::RunUntil([&] { return viewer->IsPageReady(); })) << "no 666 from the page";

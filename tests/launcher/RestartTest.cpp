@@ -1,7 +1,6 @@
-// The launcher's restarts and the hand-off as processes: what the started program receives, and what an
+// The launcher's restarts as processes: what the started program receives, and what an
 // elevation that cannot start reports. Programs are small scripts in a folder of the test's own.
 #include "launcher/app/AppParams.h"
-#include "launcher/app/Handoff.h"
 #include "launcher/app/Restart.h"
 #include "tests/io/TempFolder.h"
 
@@ -70,16 +69,6 @@ protected:
   fs::path m_oldFolder;
   std::string m_oldPath;
 };
-
-TEST_F(RestartTest, HandoffArgumentsAndKeyReachThePatchToolAsTheyStand)
-{
-  fs::path tool = WriteRecorder("DudeVuvodud.exe");
-  AuthKey() = "key with \"quotes\"";
-  std::string command = (m_folder / kAwkwardName).string();
-
-  RunHandoff({command});
-  EXPECT_EQ(RecordedArguments(tool), (std::vector<std::string>{command, "-authkey", "key with \"quotes\""}));
-}
 
 TEST_F(RestartTest, RestartSelfPassesTheKeyAsOneArgument)
 {

@@ -206,11 +206,10 @@ TEST(MainStateRouting, CodesNobodyTakesAreReportedNotSwallowed)
 {
   FakeMainWindow window;
   Strong<MainState> root(new MainState(&window, MakeStrong<AppParams>()));
-  // Unknown codes; codes of flows not built yet (PlayDock); codes of flows that are not running (the
-  // update flow's 30 and 3000, the repair flow's 60, the game's 700, PlayDock's 3701).
-  for (int32_t code : {-5, 3, 999, 123456, int32_t(CommandCode::RunSysPD), int32_t(CommandCode::PatchesRequest),
-                       int32_t(CommandCode::PatchesApply), int32_t(CommandCode::RipRequest),
-                       int32_t(CommandCode::GameRun), int32_t(CommandCode::DownloadSysPD)}) {
+  // Unknown codes, and codes of flows that are not running (the update flow's 30 and 3000, the repair
+  // flow's 60, the game's 700).
+  for (int32_t code : {-5, 3, 999, 123456, int32_t(CommandCode::PatchesRequest), int32_t(CommandCode::PatchesApply),
+                       int32_t(CommandCode::RipRequest), int32_t(CommandCode::GameRun)}) {
     bool handled = true;
     std::string reports = CaptureReports([&] { handled = root->OnCommand(code, " "); });
     EXPECT_FALSE(handled) << code;

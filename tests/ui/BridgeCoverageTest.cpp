@@ -102,21 +102,14 @@ TEST_F(BridgeCoverageTest, EveryCommandThePageSendsIsACodeTheLauncherRoutes)
       pageNames.insert((*match)[1].matched ? (*match)[1].str() : (*match)[2].str());
   ASSERT_TRUE(pageNames.count("PATCHES_DOWNLOAD_COMMAND") && pageNames.count("App.Exit"));
 
-  // Codes of flows the launcher does not have yet: the page already drives them, the route comes with the flow.
-  const std::set<std::string> flowsNotBuilt = {
-      "REPAIR_GAME_VERSION_COMMAND", "RIP_REQUEST_COMMAND", "RIP_APPLY_COMMAND", "REPAIR_ELOCK_RETRY_COMMAND",
-      "REPAIR_ELOCK_ABORT_COMMAND", "PATCHES_APPLY_COMMAND", "PATCHES_APPLY_MANUALLY_COMMAND"};
   for (const std::string& name : pageNames) {
     SCOPED_TRACE(name);
     ASSERT_TRUE(byPageName.count(name)) << "not in the command code table";
     const Code& known = byPageName[name];
-    if (name.rfind("App.", 0) != 0)
+    if (name.rfind("App.", 0) != 0) {
       EXPECT_EQ(m_page.Evaluate("App.Commands." + name), std::to_string(known.m_value)) << "the page's value";
-    bool routed = code.find("CommandCode::" + known.m_name) != std::string::npos;
-    if (flowsNotBuilt.count(name))
-      std::printf("not routed yet (its flow is not built): %s\n", name.c_str());
-    else
-      EXPECT_TRUE(routed) << "no route for " << known.m_name;
+    }
+    EXPECT_NE(code.find("CommandCode::" + known.m_name), std::string::npos) << "no route for " << known.m_name;
   }
 }
 
