@@ -12,6 +12,10 @@ namespace {
 std::string ListenInterfaces(const TorrentConfig& config)
 {
   std::string port = std::to_string(std::max(config.listenPortFirst, 0));
+  if (!config.listenAddress.empty()) {
+    const bool v6 = config.listenAddress.find(':') != std::string::npos;
+    return (v6 ? "[" + config.listenAddress + "]" : config.listenAddress) + ":" + port;
+  }
   if (config.localOnly)
     return "127.0.0.1:" + port;
   return "0.0.0.0:" + port + ",[::]:" + port;
@@ -30,6 +34,9 @@ lt::settings_pack MakeSessionSettings(const TorrentConfig& config)
                                    ac::ip_block | ac::performance_warning | ac::dht);
 
   pack.set_str(sp::listen_interfaces, ListenInterfaces(config));
+  // Peers and trackers see the connections come from the listen address, so that the address a tracker
+  // hands out is the one this session answers on.
+  pack.set_str(sp::outgoing_interfaces, config.listenAddress);
   pack.set_int(sp::max_retry_port_bind, std::max(config.listenPortLast - config.listenPortFirst, 0));
 
   const bool discovery = !config.localOnly;
@@ -66,6 +73,10 @@ lt::settings_pack MakeSessionSettings(const TorrentConfig& config)
   // time-out with each peer without it. Peers may still reach us over uTP.
   pack.set_bool(sp::enable_outgoing_utp, false);
   pack.set_bool(sp::enable_incoming_utp, true);
+  // A web seed request holds its range for that connection until it is answered: at the library's 16 MiB,
+  // launchers fetching the same patch each took whole stretches from the web seed that their peers could
+  // have given them. Requests of one piece (at least 1 MiB, the library's floor) leave the rest to peers.
+  pack.set_int(sp::urlseed_max_request_bytes, kWebSeedRequestBytes);
   return pack;
 }
 

@@ -19,6 +19,9 @@ inline constexpr int kMaxTorrentConnections = 100;
 // The library's housekeeping period (web-seed connections, rate-limit quota).
 inline constexpr int kTickIntervalMs = 100;
 
+// The largest range asked of a web seed in one request (see MakeSessionSettings).
+inline constexpr int kWebSeedRequestBytes = 1 << 20;
+
 // Three public DHT bootstrap routers.
 inline constexpr char kDhtBootstrapNodes[] =
     "router.bittorrent.com:6881,router.utorrent.com:6881,dht.transmissionbt.com:6881";

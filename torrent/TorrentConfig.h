@@ -16,6 +16,9 @@ struct TorrentConfig {
   // Incoming BitTorrent ports: the first one free in [first, last]. 0 and 0 let the system choose (tests).
   int listenPortFirst = 6968;
   int listenPortLast = 6978;
+  // The one address of this machine the session listens on and connects from ("127.0.0.5"; tools and
+  // benchmarks that run several sessions as distinct peers); empty: every address (127.0.0.1 when local).
+  std::string listenAddress;
   // Keeps every byte on this machine (tests): listen on 127.0.0.1 only, no DHT, local service discovery,
   // UPnP or NAT-PMP, and loopback peers are rate-limited like any other peer.
   bool localOnly = false;

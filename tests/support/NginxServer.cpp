@@ -10,7 +10,7 @@ namespace TestSupport {
 
 namespace fs = std::filesystem;
 
-NginxServer::NginxServer(const fs::path& root) : m_port(FreeLocalPort())
+NginxServer::NginxServer(const fs::path& root, const std::string& rateLimit) : m_port(FreeLocalPort())
 {
   const fs::path prefix = m_prefix.Path();
   fs::create_directories(prefix / "temp");
@@ -24,9 +24,10 @@ NginxServer::NginxServer(const fs::path& root) : m_port(FreeLocalPort())
          << "  access_log " << (prefix / "access.log").string() << " kr;\n";
   for (const char* temp : {"client_body", "proxy", "fastcgi", "uwsgi", "scgi"})
     config << "  " << temp << "_temp_path " << (prefix / "temp" / temp).string() << ";\n";
-  config << "  default_type application/octet-stream;\n"
-         << "  server { listen 127.0.0.1:" << m_port << "; root " << root.string() << "; }\n"
-         << "}\n";
+  config << "  default_type application/octet-stream;\n";
+  if (!rateLimit.empty())
+    config << "  limit_rate " << rateLimit << ";\n";
+  config << "  server { listen 127.0.0.1:" << m_port << "; root " << root.string() << "; }\n}\n";
   std::ofstream(prefix / "nginx.conf") << config.str();
   m_process = std::make_unique<ChildProcess>(std::vector<std::string>{
       "nginx", "-p", prefix.string(), "-e", (prefix / "error.log").string(), "-c", (prefix / "nginx.conf").string(),

@@ -15,7 +15,8 @@ namespace TestSupport {
 
 class NginxServer {
 public:
-  explicit NginxServer(const std::filesystem::path& root);
+  // `rateLimit`: nginx's limit_rate, bytes per second per connection ("2m"); empty: none.
+  explicit NginxServer(const std::filesystem::path& root, const std::string& rateLimit = {});
 
   uint16_t Port() const { return m_port; }
   // nginx accepts connections.

@@ -51,6 +51,32 @@ TEST(SessionSettings, LocalOnlySessionKeepsToLoopback)
   EXPECT_TRUE(pack.get_bool(sp::allow_multiple_connections_per_ip));
 }
 
+TEST(SessionSettings, ListenAddressIsWhereTheSessionListensAndConnectsFrom)
+{
+  struct Case {
+    const char* address;
+    bool localOnly;
+    const char* listen;
+    const char* outgoing;
+  } cases[] = {
+      {"127.0.0.5", true, "127.0.0.5:0", "127.0.0.5"},
+      {"192.0.2.7", false, "192.0.2.7:0", "192.0.2.7"},
+      {"::1", true, "[::1]:0", "::1"},
+      {"", true, "127.0.0.1:0", ""},
+      {"", false, "0.0.0.0:0,[::]:0", ""},
+  };
+  for (const Case& c : cases) {
+    TorrentConfig config;
+    config.localOnly = c.localOnly;
+    config.listenAddress = c.address;
+    config.listenPortFirst = 0;
+    config.listenPortLast = 0;
+    const sp pack = MakeSessionSettings(config);
+    EXPECT_EQ(pack.get_str(sp::listen_interfaces), c.listen) << c.address;
+    EXPECT_EQ(pack.get_str(sp::outgoing_interfaces), c.outgoing) << c.address;
+  }
+}
+
 TEST(SessionSettings, LimitsTimeoutsAndQueueOfEverySession)
 {
   for (bool localOnly : {false, true}) {
@@ -65,6 +91,7 @@ TEST(SessionSettings, LimitsTimeoutsAndQueueOfEverySession)
         {sp::download_rate_limit, 0},  {sp::piece_timeout, 60},       {sp::peer_timeout, 120},
         {sp::active_seeds, -1},        {sp::auto_manage_interval, 15}, {sp::dht_max_peers_reply, 100},
         {sp::dht_search_branching, 10}, {sp::dht_max_fail_count, 10}, {sp::tick_interval, 100},
+        {sp::urlseed_max_request_bytes, 1 << 20},
     };
     for (const Int& setting : ints)
       EXPECT_EQ(pack.get_int(setting.name), setting.value) << lt::name_for_setting(setting.name);

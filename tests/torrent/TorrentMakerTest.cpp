@@ -46,6 +46,21 @@ TEST(TorrentMaker, MakesHybridOrV1TorrentsOfAFolderWithWebSeeds)
   }
 }
 
+TEST(TorrentMaker, WritesTheTrackersOneTierEachInTheirOrder)
+{
+  TempFolder folder;
+  test::WriteContentFile(folder / "Patch-3/one.pak", 1000, 3);
+  TorrentMakeOptions options;
+  options.trackers = {"http://tracker-a.example:6969/announce", "udp://tracker-b.example:6969"};
+  auto info = Load(MakeTorrent(folder / "Patch-3", options));
+  ASSERT_TRUE(info);
+  ASSERT_EQ(info->trackers().size(), 2u);
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(info->trackers()[i].url, options.trackers[i]);
+    EXPECT_EQ(info->trackers()[i].tier, i);
+  }
+}
+
 TEST(TorrentMaker, RefusesMissingOrEmptyContent)
 {
   TempFolder folder;

@@ -27,8 +27,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace TorrentsBased;
 
-// The launcher's per-torrent upload limit (the key uploadLimit's default), bytes per second.
-constexpr int kUploadLimit = 1048576;
+// The launcher's per-torrent upload limit (the key uploadLimit's default), kilobytes per second.
+constexpr int kUploadLimitKB = 1024;
 // Ticks are short so that the end is seen at once; the display is redrawn less often.
 constexpr uint32_t kTickPeriodMs = 100;
 constexpr uint64_t kDisplayPeriodMs = 500;
@@ -241,9 +241,11 @@ int RunDownload(std::span<char*> args)
   torrent::TorrentConfig config;
   std::vector<lt::tcp::endpoint> peers;
   std::optional<double> limitKB;
+  int uploadLimitKB = kUploadLimitKB;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string arg = args[i];
-    const bool takesValue = arg == "--webseed" || arg == "--peer" || arg == "--limit";
+    const bool takesValue = arg == "--webseed" || arg == "--peer" || arg == "--limit" || arg == "--listen" ||
+                            arg == "--upload-limit";
     if (takesValue && ++i == args.size())
       return Fail(kUsage, arg + " needs a value");
     if (arg == "--webseed") {
@@ -261,6 +263,18 @@ int RunDownload(std::span<char*> args)
       // The session's limit of 0 is none; the job's 0 would hold the download still.
       if (*limitKB == 0)
         limitKB = -1;
+    } else if (arg == "--upload-limit") {
+      char* end = nullptr;
+      const long kb = std::strtol(args[i], &end, 10);
+      if (*end || kb < 0 || kb > 2000000)
+        return Fail(kUsage, std::string("--upload-limit needs kilobytes per second, not ") + args[i]);
+      uploadLimitKB = int(kb);
+    } else if (arg == "--listen") {
+      lt::error_code error;
+      lt::make_address(args[i], error);
+      if (error)
+        return Fail(kUsage, std::string("--listen needs a numeric address of this machine, not ") + args[i]);
+      config.listenAddress = args[i];
     } else if (arg == "--local") {
       config.localOnly = true;
     } else if (arg.rfind("--", 0) == 0) {
@@ -282,7 +296,7 @@ int RunDownload(std::span<char*> args)
     config.listenPortLast = 0;
   }
 
-  Strong<torrent::ITorrentSession> session = torrent::CreateTorrentSession(config, folder, kUploadLimit);
+  Strong<torrent::ITorrentSession> session = torrent::CreateTorrentSession(config, folder, uploadLimitKB * 1024);
   if (!session)
     return Fail(kFailed, "cannot open a torrent session in " + folder.string());
   ConsoleWindow window;
@@ -315,12 +329,17 @@ int RunDownload(std::span<char*> args)
 }  // namespace
 }  // namespace krtool
 
-KRTOOL_COMMAND(download, "download", "TORRENT DIR [--webseed URL]... [--peer HOST:PORT]... [--limit KBPS] [--local]",
+KRTOOL_COMMAND(download, "download", "TORRENT DIR [--webseed URL]... [--peer HOST:PORT]... [--limit KBPS] [--local]\n"
+               "        [--listen ADDRESS] [--upload-limit KBPS]",
                "Downloads the torrent TORRENT into the folder DIR with the launcher's torrent session and the\n"
                "rules of its download jobs, showing progress, speed and peers (a bar on a terminal). Each\n"
                "--webseed URL is a web seed besides the torrent's own; each --peer is a BitTorrent peer to\n"
-               "connect to. --limit caps the download at KBPS kilobytes per second. --local keeps the session on\n"
-               "this machine (no DHT, local discovery, UPnP or NAT-PMP; 127.0.0.1 only). The progress is saved\n"
+               "connect to. --limit caps the download at KBPS kilobytes per second; --upload-limit caps what\n"
+               "the torrent uploads to peers (the launcher's uploadLimit: 1024 unless told; 0: no cap). --local\n"
+               "keeps the session on this machine (no DHT, local discovery, UPnP or NAT-PMP; 127.0.0.1 only).\n"
+               "--listen ADDRESS makes the session listen on and connect from that address of this machine\n"
+               "alone (runs on 127.0.0.2, 127.0.0.3 ... are distinct peers to each other and to a tracker).\n"
+               "The progress is saved\n"
                "in DIR as the torrent file's name + \".fastresume\": a second run goes on where the first\n"
                "stopped. Exit status 0 once every piece is downloaded and has passed its hash check.",
                krtool::RunDownload)

@@ -155,6 +155,8 @@ KRTOOL_COMMAND(release, "release",
                "(--previous-only: from the last one only) with the tool and signatures, one torrent each with\n"
                "the web seed under URL (the address at which SERVER_DIR is served, the launcher's hostPath),\n"
                "the signed game.version, and PatchesHistory.xdb and CurrentVersion.xdb (written last) with the\n"
-               "patch sizes as route weights. V must be newer than every published version. KEY.der must be\n"
-               "the private half of the game version key the launchers were built with.",
+               "patch sizes as route weights. Each --tracker URL goes into every torrent as an announce URL\n"
+               "(one tier each; `krtool torrent hash` prints what the tracker's whitelist needs). V must be\n"
+               "newer than every published version. KEY.der must be the private half of the game version key\n"
+               "the launchers were built with.",
                krtool::RunRelease)

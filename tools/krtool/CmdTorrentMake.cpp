@@ -20,6 +20,10 @@ int RunTorrentMake(std::span<char*> args)
       if (++i == args.size())
         return Fail(kUsage, "--webseed needs a URL");
       options.webSeeds.emplace_back(args[i]);
+    } else if (!std::strcmp(args[i], "--tracker")) {
+      if (++i == args.size())
+        return Fail(kUsage, "--tracker needs a URL");
+      options.trackers.emplace_back(args[i]);
     } else if (args[i][0] == '-' && args[i][1] == '-') {
       return Fail(kUsage, std::string("unknown option ") + args[i]);
     } else {
@@ -44,9 +48,10 @@ int RunTorrentMake(std::span<char*> args)
 }  // namespace
 }  // namespace krtool
 
-KRTOOL_COMMAND(torrent_make, "torrent make", "DIR OUT [--webseed URL]... [--v1]",
-               "Writes to OUT a torrent of the folder DIR (or of one file), named after it, with no trackers:\n"
-               "peers come from the DHT and local discovery, and each --webseed URL is a web seed (a URL ending\n"
-               "in '/' gets the torrent's file paths appended). The torrent is hybrid v1+v2 unless --v1 asks\n"
-               "for a v1-only torrent.",
+KRTOOL_COMMAND(torrent_make, "torrent make", "DIR OUT [--webseed URL]... [--tracker URL]... [--v1]",
+               "Writes to OUT a torrent of the folder DIR (or of one file), named after it. Peers come from the\n"
+               "DHT, local discovery and each --tracker URL (an announce URL, one tier each in their order);\n"
+               "each --webseed URL is a web seed (a URL ending in '/' gets the torrent's file paths appended).\n"
+               "The torrent is hybrid v1+v2 unless --v1 asks for a v1-only torrent. `krtool torrent hash`\n"
+               "prints the info hashes a tracker's whitelist needs.",
                krtool::RunTorrentMake)
