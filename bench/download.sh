@@ -2,9 +2,10 @@
 # Downloads of a 512 MiB torrent (four 128 MiB files) on this machine, against the competitors:
 #   - krtool download from a local aria2c seeder vs aria2c downloading the same torrent from the same
 #     seeder (it learns the seeder from a tracker answer that nginx serves)           (target >= 1.0)
-#   - krtool download from an nginx web seed alone vs curl fetching the same files
-#     from the same nginx                                                              (target >= 0.8)
-#   - the same against curl followed by sha1sum: a fetch that, like krtool, verifies what came (no target)
+#   - krtool download from an nginx web seed alone vs aria2c downloading the same torrent from the same
+#     web seed with no peers: the best verifying BitTorrent client on the same work     (target >= 1.0)
+#   - the same against curl fetching the same files from the same nginx: the raw copy, the physical
+#     ceiling (no target), and against curl followed by sha1sum, a fetch that verifies (no target)
 # A ratio is the competitor's time over krtool's: above 1 krtool is faster. The data is made once in
 # /tmp/kr-bench-download (delete it to make new data); the downloads go to /tmp and are removed after.
 #   bench/download.sh [BUILD_DIR]     (BUILD_DIR holds tools/krtool/krtool; default build-bench)
@@ -93,6 +94,10 @@ echo "krtool download from the web seed ..." >&2
 KR_WEB=$(seconds "$KRTOOL" download "$WORK/webseed.torrent" "$WORK/kr-web" --local)
 cmp -s "$WORK/kr-web/Bench/${FILES[3]}" "$DATA/www/Bench/${FILES[3]}" || { echo "krtool's download differs" >&2; exit 1; }
 rm -rf "$WORK/kr-web"
+echo "aria2c download from the web seed ..." >&2
+ARIA_WEB=$(seconds "${ARIA2[@]}" --listen-port="$(free_port)" --seed-time=0 --dir="$WORK/aria2-web" "$WORK/webseed.torrent")
+cmp -s "$WORK/aria2-web/Bench/${FILES[3]}" "$DATA/www/Bench/${FILES[3]}" || { echo "aria2c's download differs" >&2; exit 1; }
+rm -rf "$WORK/aria2-web"
 echo "curl from the same nginx ..." >&2
 mkdir -p "$WORK/curl"
 CURL_ARGS=()
@@ -106,7 +111,9 @@ rm -rf "$WORK/curl"
 
 printf 'peer:    krtool %6.2f s   aria2c %6.2f s   ratio %.2f  (target >= 1.0)\n' "$KR_PEER" "$ARIA_PEER" \
   "$(ratio "$ARIA_PEER" "$KR_PEER")"
-printf 'webseed: krtool %6.2f s   curl   %6.2f s   ratio %.2f  (target >= 0.8)\n' "$KR_WEB" "$CURL_WEB" \
-  "$(ratio "$CURL_WEB" "$KR_WEB")"
+printf 'webseed: krtool %6.2f s   aria2c %6.2f s   ratio %.2f  (target >= 1.0)\n' "$KR_WEB" "$ARIA_WEB" \
+  "$(ratio "$ARIA_WEB" "$KR_WEB")"
+printf 'webseed: krtool %6.2f s   curl   %6.2f s   ratio %.2f  (the raw copy: the ceiling; no target)\n' "$KR_WEB" \
+  "$CURL_WEB" "$(ratio "$CURL_WEB" "$KR_WEB")"
 printf 'webseed: krtool %6.2f s   curl+sha1sum %6.2f s   ratio %.2f  (verifying fetch; no target)\n' "$KR_WEB" \
   "$CURL_SHA1" "$(ratio "$CURL_SHA1" "$KR_WEB")"

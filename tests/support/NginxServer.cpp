@@ -25,9 +25,14 @@ NginxServer::NginxServer(const fs::path& root, const std::string& rateLimit) : m
   for (const char* temp : {"client_body", "proxy", "fastcgi", "uwsgi", "scgi"})
     config << "  " << temp << "_temp_path " << (prefix / "temp" / temp).string() << ";\n";
   config << "  default_type application/octet-stream;\n";
-  if (!rateLimit.empty())
+  // nginx paces a response only past what the socket takes at once; loopback's self-tuned send buffers take
+  // megabytes, a whole web seed request. A small fixed buffer makes the limit hold from the first bytes.
+  std::string listenOptions;
+  if (!rateLimit.empty()) {
     config << "  limit_rate " << rateLimit << ";\n";
-  config << "  server { listen 127.0.0.1:" << m_port << "; root " << root.string() << "; }\n}\n";
+    listenOptions = " sndbuf=64k";
+  }
+  config << "  server { listen 127.0.0.1:" << m_port << listenOptions << "; root " << root.string() << "; }\n}\n";
   std::ofstream(prefix / "nginx.conf") << config.str();
   m_process = std::make_unique<ChildProcess>(std::vector<std::string>{
       "nginx", "-p", prefix.string(), "-e", (prefix / "error.log").string(), "-c", (prefix / "nginx.conf").string(),

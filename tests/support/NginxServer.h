@@ -15,7 +15,7 @@ namespace TestSupport {
 
 class NginxServer {
 public:
-  // `rateLimit`: nginx's limit_rate, bytes per second per connection ("2m"); empty: none.
+  // `rateLimit`: nginx's limit_rate, bytes per second per request ("2m"); empty: none.
   explicit NginxServer(const std::filesystem::path& root, const std::string& rateLimit = {});
 
   uint16_t Port() const { return m_port; }
