@@ -339,7 +339,7 @@ KRTOOL_COMMAND(download, "download", "TORRENT DIR [--webseed URL]... [--peer HOS
                "keeps the session on this machine (no DHT, local discovery, UPnP or NAT-PMP; 127.0.0.1 only).\n"
                "--listen ADDRESS makes the session listen on and connect from that address of this machine\n"
                "alone (runs on 127.0.0.2, 127.0.0.3 ... are distinct peers to each other and to a tracker).\n"
-               "The progress is saved\n"
-               "in DIR as the torrent file's name + \".fastresume\": a second run goes on where the first\n"
-               "stopped. Exit status 0 once every piece is downloaded and has passed its hash check.",
+               "The progress is saved in DIR as the torrent file's name + \".fastresume\": a second run goes on\n"
+               "where the first stopped. Exit status 0 once every piece is downloaded and has passed its hash\n"
+               "check.",
                krtool::RunDownload)
