@@ -118,7 +118,12 @@ http {
   scgi_temp_path $OUT/nginx/scgi;
   types { application/octet-stream torrent; }
   default_type application/octet-stream;
-  server { listen 127.0.0.1:$SERVER_PORT; root $OUT/server; }
+  server {
+    listen 127.0.0.1:$SERVER_PORT;
+    root $OUT/server;
+    # The patches come at a modest rate so that the download panel can be watched (and photographed).
+    location /patch/patches/ { limit_rate 1m; }
+  }
 }
 CONF
   nginx -c "$OUT/nginx/nginx.conf" -p "$OUT/nginx" 2>"$OUT/nginx/start.err" &
@@ -159,12 +164,23 @@ start_launcher() {
   LAUNCHER_PID=$!
 }
 
-# The launcher's window id once it shows; nothing when the launcher ended first or after $1 seconds.
+# The id of the visible window whose title matches $1 (a regular expression); nothing after $2 seconds.
+window_named() {
+  local i window
+  for i in $(seq 0 $((${2:-30} * 5))); do
+    window="$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1)"
+    [ -n "$window" ] && { echo "$window"; return 0; }
+    sleep 0.2
+  done
+  return 1
+}
+
+# The launcher's window id once it shows; nothing when the launcher ended first or after $1 seconds. The
+# patch tool's ("Kestrel Realms update") and the game's ("Kestrel Realms 1.0.3") windows do not count.
 launcher_window() {
   local i window
   for i in $(seq 1 $((${1:-30} * 2))); do
-    window="$(xdotool search --onlyvisible --name '^Kestrel Realms' 2>/dev/null | head -1)"
-    [ -n "$window" ] && { echo "$window"; return 0; }
+    window="$(window_named '^Kestrel Realms$' 0)" && { echo "$window"; return 0; }
     kill -0 "$LAUNCHER_PID" 2>/dev/null || return 1
     sleep 0.5
   done
@@ -190,10 +206,26 @@ shot() {
   say "screenshot: demo-out/$1.png"
 }
 
+# A screenshot once the web view has drawn its page (an undrawn screen compresses to almost nothing).
+shot_when_drawn() {
+  local i
+  for i in $(seq 1 40); do
+    import -window root "$OUT/$1.png"
+    [ "$(stat -c %s "$OUT/$1.png")" -gt 20000 ] && break
+    sleep 0.5
+  done
+  say "screenshot: demo-out/$1.png"
+}
+
 # Clicks the page's primary button (the big button at the bottom right of the window).
 press_primary() {
-  local window="$1"
-  xdotool mousemove --window "$window" 595 522 click 1
+  xdotool mousemove --window "$1" 595 522 click 1
+}
+
+# Signs in on the page: the login and password fields above the primary button.
+sign_in() {
+  xdotool mousemove --window "$1" 595 428 click 1 type --delay 20 "$2"
+  xdotool mousemove --window "$1" 595 465 click 1 type --delay 20 "$3"
 }
 
 # Waits until the window's title or the launcher's log shows $2 (a grep pattern), $3 seconds at most.
@@ -211,8 +243,7 @@ drive_launcher() {
   local window
   open_launcher
   window="$WINDOW"
-  sleep 6
-  shot 1-checks
+  shot_when_drawn 1-checks
   sleep 6
   shot 2-offer
   if [ "$RELEASED" != yes ]; then
@@ -222,31 +253,41 @@ drive_launcher() {
     return 0
   fi
   press_primary "$window"
-  sleep 4
+  sleep 7
   shot 3-download
-  sleep 6
-  shot 4-applying
+  # The launcher closes and hands the downloaded patches to the patch tool, whose window shows its progress.
+  if window_named '^Kestrel Realms update$' 60 >/dev/null; then
+    shot 4-applying
+  else
+    say "the patch tool's window did not show (it may have finished at once)"
+  fi
   local i
   for i in $(seq 1 120); do
     kill -0 "$LAUNCHER_PID" 2>/dev/null || break
     sleep 0.5
   done
   if kill -0 "$LAUNCHER_PID" 2>/dev/null; then
-    say "the launcher did not hand over to the patch tool (applying is not built yet): the demo stops here"
+    say "the launcher did not hand over to the patch tool: the demo stops here"
     kill "$LAUNCHER_PID" 2>/dev/null || true
     wait "$LAUNCHER_PID" 2>/dev/null || true
     return 0
   fi
-  window="$(timeout 120 xdotool search --sync --onlyvisible --name '^Kestrel Realms' 2>/dev/null | head -1)" || true
-  if [ -z "$window" ]; then
+  window="$(window_named '^Kestrel Realms$' 120)" || {
     say "no launcher came back after the patch tool: the demo stops here"
     return 0
-  fi
+  }
   sleep 8
   shot 5-restarted
+  sign_in "$window" demo-player demo-password
   press_primary "$window"
-  sleep 6
-  shot 6-game
+  if window_named '^Kestrel Realms [0-9]' 60 >/dev/null; then
+    sleep 2
+    shot 6-game
+  else
+    sleep 2
+    shot 6-game-not-started
+    say "the game's window did not show"
+  fi
 }
 
 demo_launcher() {
