@@ -4,6 +4,7 @@
 
 #include "PageDriver.h"
 #include "tests/launcher/UiEnvironment.h"
+#include "tests/repair/RepairRelease.h"
 
 #include "config/ConfigKeys.h"
 #include "config/GlobalVar.h"
@@ -21,6 +22,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 namespace fs = std::filesystem;
@@ -211,10 +213,13 @@ TEST_F(PlayerRoadTest, EnglishChosenShowsEveryTextInEnglishAndIsKept)
   m_page.Snapshot("road-english");
 }
 
-TEST_F(PlayerRoadTest, ADamagedInstallationIsFoundByTheFullCheck)
+TEST_F(PlayerRoadTest, ADamagedInstallationIsFoundByTheFullCheckAndRepairedFromTheServer)
 {
   m_tree.Write("data/more.pak", PatternBytes(5000, 3));
+  m_tree.Write("bin/Launcher.exe", "the launcher");
   Install("1.0.3");
+  ASSERT_NO_FATAL_FAILURE(RepairTest::PublishRepairPackage(m_tree, m_server.Path(), m_nginx->Url()));
+  const std::vector<uint8_t> intact = ReadBytes(m_tree / "data/more.pak");
   m_tree.ChangeByte("data/more.pak", 100);
   ASSERT_TRUE(m_page.Open());
   ASSERT_TRUE(m_page.WaitForText("cardTitle", Rus("fastCheckFailTitle"), kFlowMs)) << m_page.Trace();
@@ -223,6 +228,13 @@ TEST_F(PlayerRoadTest, ADamagedInstallationIsFoundByTheFullCheck)
   EXPECT_NE(m_page.Text("cardList").find("more.pak"), std::string::npos) << m_page.Text("cardList");
   EXPECT_EQ(m_page.Text("primaryButton"), Rus("repairAction"));
   m_page.Snapshot("road-damaged");
+
+  ASSERT_TRUE(m_page.Click("primaryButton"));
+  ASSERT_TRUE(m_page.WaitForEvent("Repair.OnSuccess", 120000)) << m_page.Trace();
+  EXPECT_EQ(ReadBytes(m_tree / "data/more.pak"), intact);
+  // The page checks the whole installation again, and only then lets the player in.
+  ExpectPlayOffered();
+  m_page.Snapshot("road-repaired");
 }
 
 }  // namespace
