@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace torrent {
@@ -26,6 +27,13 @@ public:
                                       const std::filesystem::path& savePath) = 0;
   // Adds a torrent saving into the session folder.
   virtual Strong<ITorrent> AddTorrent(const std::filesystem::path& torrentFile) = 0;
+  // Adds a torrent as AddTorrent(torrentFile, savePath) does, wanting only the files `wanted` names (as
+  // ITorrent::SetWantedFiles) from the start. A wanted list set after the add reaches the library's piece
+  // picker only once its disk thread has taken it, and a torrent the queue started meanwhile has its web
+  // seeds fetch every file.
+  virtual Strong<ITorrent> AddTorrentWanting(const std::filesystem::path& torrentFile,
+                                             const std::filesystem::path& savePath,
+                                             const std::vector<std::string>& wanted) = 0;
 
   // Copies the totals of the last refresh. Their tick is that of the last refresh that saw data arrive (the
   // session's creation before any did); true while that tick is at most 2000 ms old, so a download that

@@ -83,15 +83,22 @@ TorrentSession::~TorrentSession()
 
 Strong<ITorrent> TorrentSession::AddTorrent(const fs::path& torrentFile, const fs::path& savePath)
 {
-  return Add(torrentFile, savePath);
+  return Add(torrentFile, savePath, nullptr);
 }
 
 Strong<ITorrent> TorrentSession::AddTorrent(const fs::path& torrentFile)
 {
-  return Add(torrentFile, fs::path());
+  return Add(torrentFile, fs::path(), nullptr);
 }
 
-Strong<ITorrent> TorrentSession::Add(const fs::path& torrentFile, const fs::path& savePath)
+Strong<ITorrent> TorrentSession::AddTorrentWanting(const fs::path& torrentFile, const fs::path& savePath,
+                                                   const std::vector<std::string>& wanted)
+{
+  return Add(torrentFile, savePath, &wanted);
+}
+
+Strong<ITorrent> TorrentSession::Add(const fs::path& torrentFile, const fs::path& savePath,
+                                     const std::vector<std::string>* wanted)
 {
   lt::error_code error;
   auto info = std::make_shared<lt::torrent_info>(torrentFile.string(), error);
@@ -114,6 +121,8 @@ Strong<ITorrent> TorrentSession::Add(const fs::path& torrentFile, const fs::path
   params.flags &= ~lt::torrent_flags::duplicate_is_error;
   fs::path fastResumeFile = m_folder / (torrentFile.filename().string() + ".fastresume");
   ApplyResumeFile(fastResumeFile, params);
+  if (wanted)
+    params.file_priorities = SelectWantedFiles(info->files(), *wanted).priorities;
   params.max_connections = kMaxTorrentConnections;
   params.max_uploads = -1;
   // Uncapped until peers take data from it (see UploadCap).
@@ -126,11 +135,15 @@ Strong<ITorrent> TorrentSession::Add(const fs::path& torrentFile, const fs::path
     KR_REPORT("Can't add %s: %s", torrentFile.c_str(), error.message().c_str());
     return nullptr;
   }
-  if (Strong<Torrent> existing = FindTorrent(handle))
-    return existing;
-  auto torrent = MakeStrong<Torrent>(Strong<ITorrentSession>(this), handle, info, std::move(fastResumeFile),
-                                     UploadCap(m_uploadLimit));
-  m_torrents[handle] = torrent;
+  Strong<Torrent> torrent = FindTorrent(handle);
+  if (!torrent) {
+    torrent = MakeStrong<Torrent>(Strong<ITorrentSession>(this), handle, info, std::move(fastResumeFile),
+                                  UploadCap(m_uploadLimit));
+    m_torrents[handle] = torrent;
+  }
+  // The torrent's own record of the wanted files and their size (the library has the priorities already).
+  if (wanted)
+    torrent->SetWantedFiles(*wanted);
   return torrent;
 }
 

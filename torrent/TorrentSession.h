@@ -28,6 +28,8 @@ public:
   Strong<ITorrent> AddTorrent(const std::filesystem::path& torrentFile,
                               const std::filesystem::path& savePath) override;
   Strong<ITorrent> AddTorrent(const std::filesystem::path& torrentFile) override;
+  Strong<ITorrent> AddTorrentWanting(const std::filesystem::path& torrentFile, const std::filesystem::path& savePath,
+                                     const std::vector<std::string>& wanted) override;
   bool GetTotals(SessionTotals& out) const override;
   bool GetPeers(std::vector<PeerRecord>& list) const override;
   void InstallAlertHandler(std::function<void()> wake) override;
@@ -43,7 +45,9 @@ public:
   lt::session& GetLibrarySession() { return *m_session; }
 
 private:
-  Strong<ITorrent> Add(const std::filesystem::path& torrentFile, const std::filesystem::path& savePath);
+  // `wanted`: the files wanted from the start; null: every file.
+  Strong<ITorrent> Add(const std::filesystem::path& torrentFile, const std::filesystem::path& savePath,
+                       const std::vector<std::string>* wanted);
   Strong<Torrent> FindTorrent(const lt::torrent_handle& handle) const;
   void HandleAlert(const lt::alert& alert);
   void OnStatusUpdate(const lt::state_update_alert& update);

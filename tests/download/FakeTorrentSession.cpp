@@ -80,6 +80,16 @@ Strong<torrent::ITorrent> FakeTorrentSession::AddTorrent(const std::filesystem::
   return found == m_torrents.end() ? nullptr : Strong<torrent::ITorrent>(found->second);
 }
 
+Strong<torrent::ITorrent> FakeTorrentSession::AddTorrentWanting(const std::filesystem::path& torrentFile,
+                                                                const std::filesystem::path&,
+                                                                const std::vector<std::string>& wanted)
+{
+  Strong<torrent::ITorrent> torrent = AddTorrent(torrentFile);
+  if (torrent)
+    torrent->SetWantedFiles(wanted);
+  return torrent;
+}
+
 bool FakeTorrentSession::GetTotals(torrent::SessionTotals& out) const
 {
   out = m_totals;

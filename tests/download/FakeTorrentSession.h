@@ -54,6 +54,10 @@ public:
   Strong<torrent::ITorrent> AddTorrent(const std::filesystem::path& torrentFile,
                                        const std::filesystem::path& savePath) override;
   Strong<torrent::ITorrent> AddTorrent(const std::filesystem::path& torrentFile) override;
+  // AddTorrent, then the torrent's SetWantedFiles.
+  Strong<torrent::ITorrent> AddTorrentWanting(const std::filesystem::path& torrentFile,
+                                              const std::filesystem::path& savePath,
+                                              const std::vector<std::string>& wanted) override;
   bool GetTotals(torrent::SessionTotals& out) const override;
   bool GetPeers(std::vector<torrent::PeerRecord>& list) const override;
   void InstallAlertHandler(std::function<void()> wake) override { m_wake = std::move(wake); }
