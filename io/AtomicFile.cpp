@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,12 +26,14 @@ std::string ResolveTarget(const std::string& path)
   return target;
 }
 
+constexpr char kTemporaryMark[] = ".tmp";
+
 // Creates a new, empty temporary file beside `target`; invalid when the folder does not take one.
 UniqueFd CreateTemporaryBeside(const std::string& target, std::string* temporary)
 {
   static std::atomic<unsigned> s_counter{0};
   for (int attempt = 0; attempt < 100; ++attempt) {
-    *temporary = target + ".tmp" + std::to_string(::getpid()) + "." + std::to_string(s_counter++);
+    *temporary = target + kTemporaryMark + std::to_string(::getpid()) + "." + std::to_string(s_counter++);
     // 0666 and the umask, as for any new file.
     UniqueFd fd(::open(temporary->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
     if (fd || errno != EEXIST)
@@ -120,6 +123,25 @@ bool ReplaceFileAtomically(const std::string& target, std::string_view data)
 {
   AtomicFileWriter writer(target);
   return writer.Write(data) && writer.Commit();
+}
+
+std::optional<std::string> StaleTemporaryTarget(const std::string& path)
+{
+  const size_t mark = path.rfind(kTemporaryMark);
+  if (mark == std::string::npos || mark == 0 || path[mark - 1] == '/')
+    return std::nullopt;
+  const std::string_view suffix = std::string_view(path).substr(mark + sizeof kTemporaryMark - 1);
+  const size_t dot = suffix.find('.');
+  auto digits = [](std::string_view text) {
+    return !text.empty() && text.size() <= 10 && text.find_first_not_of("0123456789") == std::string_view::npos;
+  };
+  if (dot == std::string_view::npos || !digits(suffix.substr(0, dot)) || !digits(suffix.substr(dot + 1)))
+    return std::nullopt;
+  const long long pid = std::stoll(std::string(suffix.substr(0, dot)));
+  // A process of that id may be a new one that reuses it: the file then waits for a later look.
+  if (pid <= 0 || pid > INT32_MAX || pid == ::getpid() || ::kill(pid_t(pid), 0) == 0 || errno != ESRCH)
+    return std::nullopt;
+  return path.substr(0, mark);
 }
 
 }  // namespace io

@@ -8,6 +8,7 @@
 #include "io/UniqueFd.h"
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -55,5 +56,10 @@ private:
 
 // The whole-file form: `data` replaces `target` atomically.
 bool ReplaceFileAtomically(const std::string& target, std::string_view data);
+
+// A writer killed before its Commit leaves its temporary file behind. For such a leftover — `path` is named
+// like a temporary file of AtomicFileWriter ("<target>.tmp<pid>.<n>") and process <pid> no longer runs — the
+// path of its target; nothing for any other name, and while the writing process may still be at work.
+std::optional<std::string> StaleTemporaryTarget(const std::string& path);
 
 }  // namespace io

@@ -1,11 +1,11 @@
 #include "launcher/game/GameState.h"
 
-#include "basic/Report.h"
 #include "config/GlobalVar.h"
 #include "launcher/app/AppParams.h"
 #include "launcher/download/PatchesDownloadState.h"
 #include "launcher/download/PrePatchMode.h"
 #include "launcher/prefs/DownloadFlags.h"
+#include "launcher/repair/FullClientDownload.h"
 #include "launcher/states/CommandCodes.h"
 #include "launcher/update/PatchesRequestState.h"
 #include "net/PatchServerValues.h"
@@ -52,10 +52,12 @@ bool GameState::OnCommand(int32_t code, const std::string& param)
     return m_functor->StartEpayUpdate();
   case CommandCode::NewLauncher:
     return m_functor->SetTerminatePlayDock();
-  case CommandCode::RipDownload:
   case CommandCode::FullDownload:
+    return StartFullClientDownload(code, param);
   case CommandCode::FullDownloaded:
-    return ReportUnhandled(code);
+    // The child did not take it: no full-client download ran.
+    OnFullClientInstalled(false);
+    return true;
   default:
     return false;
   }
@@ -103,11 +105,23 @@ bool GameState::RunGame(const std::string& param)
   return m_functor->Run(login, password, AuthKey());
 }
 
-bool GameState::ReportUnhandled(int32_t code)
+bool GameState::StartFullClientDownload(int32_t code, const std::string& param)
 {
-  // The repair and full-client flows are not part of this build; the page hears nothing.
-  KR_REPORT("Command %d not handled: the repair and full-client downloads are not built", int(code));
-  return false;
+  SetChild(nullptr);
+  auto fullClient = MakeStrong<FullClientDownload>(m_window, m_params, [self = Weak<GameState>(this)](bool installed) {
+    if (Strong<GameState> state = self.Lock())
+      state->OnFullClientInstalled(installed);
+  });
+  SetChild(fullClient);
+  return fullClient->OnCommand(code, param);
+}
+
+void GameState::OnFullClientInstalled(bool installed)
+{
+  if (installed)
+    m_view->OnExitGame();
+  else
+    m_view->OnFullInstallationFailed();
 }
 
 }  // namespace Game

@@ -7,7 +7,12 @@
 //   700  start the game: "login<=>password" (no separator: no login and no password)
 //   770  the ePay updater, then "Game.OnReady"
 //   2700 PlayDock is to end with the flow; the code stays unhandled, for MainState to take
-//   600, 4001, 4002  repair and full-client downloads: not handled by this build
+//   4001 the full-client download (FullClientDownload, the child from then on): its repair request; the page
+//        then sends 600 (the check and the download beside the game), 4002 (the installation) and, when a
+//        file cannot be replaced, 800 or 8000, which the child takes. The installation ends with
+//        "Game.ExitGame" when it succeeded and "Game.FullInstallationFailed" otherwise; a 4002 without a
+//        full-client download fails at once. A 600 without one stays unhandled: the game flow has no full
+//        check whose damaged files a repair download could fetch.
 //
 // Main thread only.
 
@@ -36,7 +41,8 @@ private:
   bool StartFutureRequest();
   bool StartFutureDownload();
   bool RunGame(const std::string& param);
-  bool ReportUnhandled(int32_t code);
+  bool StartFullClientDownload(int32_t code, const std::string& param);
+  void OnFullClientInstalled(bool installed);
 
   IMainWindow* m_window;
   Strong<AppParams> m_params;

@@ -30,6 +30,8 @@ bool FullClientDownload::OnCommand(int32_t code, const std::string& param)
   Strong<FullClientDownload> keepAlive(this);
   switch (code) {
   case CommandCode::FullDownload:
+    return StartRequest();
+  case CommandCode::RipDownload:
     return StartDownload();
   case CommandCode::FullDownloaded:
     return Install();
@@ -41,44 +43,47 @@ bool FullClientDownload::OnCommand(int32_t code, const std::string& param)
   }
 }
 
-bool FullClientDownload::StartDownload()
+bool FullClientDownload::StartRequest()
 {
   SetChild(nullptr);
   m_info = nullptr;
   m_serverVersion = nullptr;
+  m_emptyPackage = nullptr;
   Strong<RipRequestState> request = RipRequestState::Create(m_window, m_params, false);
   if (!request)
     return false;
-  request->GetFunctor()->EndEvent().Subscribe(this, &FullClientDownload::OnRequestEnd);
   SetChild(request);
   return request->Start();
 }
 
-void FullClientDownload::OnRequestEnd(bool answered)
+bool FullClientDownload::StartDownload()
 {
   auto* request = dynamic_cast<RipRequestState*>(GetChild().Get());
-  if (!answered || !request)
-    return;
+  if (!request || !request->GetRipInfo())
+    return false;
   m_info = request->GetRipInfo();
   m_serverVersion = Repair::LoadServerVersion(m_info->m_versionFile, m_params->m_patchesDir);
   if (!m_serverVersion) {
     FailDownload();
-    return;
+    return false;
   }
   auto check = MakeStrong<Repair::FullClientCheckFunctor>(MakeStrong<Repair::FullClientCheckView>(m_window),
                                                           m_params->m_gameRoot, m_serverVersion);
   check->EndEvent().Subscribe(this, &FullClientDownload::OnCheckEnd);
   SetChild(MakeStrong<FullClientCheckState>(check));
-  if (!check->Start())
+  if (!check->Start()) {
     FailDownload();
+    return false;
+  }
+  return true;
 }
 
 void FullClientDownload::OnCheckEnd(const Strong<Game::Rip>& missing)
 {
   auto view = MakeStrong<RipDownload::RipDownloadView>(m_window);
   if (missing->m_files.empty()) {
-    // Nothing to fetch: the installation only needs the server's version file.
     SetChild(nullptr);
+    m_emptyPackage = MakeStrong<Repair::RepairPackage>();
     view->OnComplete();
     return;
   }
@@ -88,17 +93,17 @@ void FullClientDownload::OnCheckEnd(const Strong<Game::Rip>& missing)
     FailDownload();
     return;
   }
+  // The game may run meanwhile: the download leaves it the line.
+  download->SetBesideGame(true);
   SetChild(MakeStrong<RipDownload::RipDownloadState>(download));
   download->Start();
 }
 
 bool FullClientDownload::Install()
 {
-  Strong<Repair::RepairPackage> package;
+  Strong<Repair::RepairPackage> package = std::move(m_emptyPackage);
   if (auto* download = dynamic_cast<RipDownload::RipDownloadState*>(GetChild().Get()))
     package = download->GetPackage();
-  else if (!GetChild() && m_serverVersion)
-    package = MakeStrong<Repair::RepairPackage>();  // the check found nothing to fetch
   SetChild(nullptr);
   Strong<Repair::RepairFunctor> functor =
       package ? Repair::RepairFunctor::Create(MakeStrong<Repair::RepairView>(m_window), m_params, std::move(package),

@@ -9,6 +9,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <optional>
+#include <set>
 #include <system_error>
 #include <vector>
 
@@ -90,6 +93,22 @@ bool ReplaceWithEmpty(const fs::path& destination, std::string& why)
     return true;
   why = std::strerror(errno);
   return false;
+}
+
+void RemoveStaleTemporaries(const std::vector<fs::path>& files)
+{
+  std::map<fs::path, std::set<std::string>> namesByFolder;
+  for (const fs::path& file : files)
+    namesByFolder[file.parent_path()].insert(file.filename().string());
+  for (const auto& [folder, names] : namesByFolder) {
+    std::error_code error;
+    for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+      const std::optional<std::string> target = io::StaleTemporaryTarget(entry->path().string());
+      std::error_code ignored;
+      if (target && names.count(fs::path(*target).filename().string()) && entry->is_regular_file(ignored))
+        fs::remove(entry->path(), ignored);
+    }
+  }
 }
 
 }  // namespace Repair

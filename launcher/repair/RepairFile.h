@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace Repair {
 
@@ -26,5 +27,10 @@ bool ReplaceWith(const std::filesystem::path& source, const std::filesystem::pat
 // Makes `destination` an empty file (created, or its content dropped), atomically. False, with the reason,
 // when it cannot be replaced.
 bool ReplaceWithEmpty(const std::filesystem::path& destination, std::string& why);
+
+// Removes the temporary files that a copy or an emptying of one of `files` left beside it when its process
+// was killed (io::StaleTemporaryTarget); nothing else is touched. Each folder is listed once; errors are
+// ignored.
+void RemoveStaleTemporaries(const std::vector<std::filesystem::path>& files);
 
 }  // namespace Repair

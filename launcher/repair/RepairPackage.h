@@ -18,7 +18,8 @@ public:
   std::filesystem::path m_folder;
   // The damaged or missing files, as the full check listed them.
   std::vector<Game::RipFile> m_files;
-  // What the application removes once it has run: the package's folder and the download's resume file.
+  // What the application removes once it has run: the package's folder, the download's resume file and the
+  // library's part file.
   std::vector<std::filesystem::path> m_leftovers;
 };
 

@@ -37,6 +37,12 @@ void RepairThread::Run()
   for (const Item& item : m_settings.m_items)
     files.push_back(item.m_file);
   const size_t count = files.size();
+  // A repair killed while it copied leaves temporary files beside the destinations it did not replace yet.
+  std::vector<fs::path> destinations;
+  for (const Game::RipFile& file : files)
+    if (std::optional<fs::path> destination = PathInside(m_settings.m_gameRoot, file.m_path))
+      destinations.push_back(std::move(*destination));
+  RemoveStaleTemporaries(destinations);
   int32_t failure = 0;
   for (size_t i = 0; i < count && failure == 0 && !m_stop; ++i) {
     failure = RepairItem(m_settings.m_items[i]);

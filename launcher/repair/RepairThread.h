@@ -3,11 +3,13 @@
 // one, in list order. A file of size 0 is made empty; any other is first checked against its record in the
 // installed version file (a package file that is missing or does not match replaces nothing: failure 4),
 // then moved or copied over the destination (RepairFile.h) in up to 100 attempts. When that fails, a
-// destination whose disk (the disk-space checker of the downloads) lacks room for twice the file ends the work with failure 2; otherwise the user is asked
-// (IRepairer::AskLockedFile) and either it is tried again or the work ends with failure 3.
+// destination whose disk (the disk-space checker of the downloads) lacks room for twice the file ends the
+// work with failure 2; otherwise the user is asked (IRepairer::AskLockedFile) and either it is tried again or
+// the work ends with failure 3.
 //
-// Once the list is done (or a failure ended it) the package's folder and resume file are removed. After a
-// success of a progressive installation's full check, the pack list and PlayDock's settings file are
+// Before the list, the temporary files that a killed repair left beside the destinations are removed. Once
+// the list is done (or a failure ended it) the package's folder, resume file and part file are removed.
+// After a success of a progressive installation's full check, the pack list and PlayDock's settings file are
 // deleted as well (the game hub then takes the repaired installation afresh).
 //
 // Threads: made on the main thread with everything it uses; Run on the worker; RequestStop on the main thread.

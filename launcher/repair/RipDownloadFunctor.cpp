@@ -4,9 +4,14 @@
 #include "io/AtomicFile.h"
 #include "launcher/app/AppParams.h"
 #include "launcher/download/DownloadSession.h"
+#include "launcher/repair/RepairFile.h"
 #include "launcher/repair/RepairList.h"
 #include "torrent/TorrentFiles.h"
 
+#include <libtorrent/torrent_info.hpp>
+
+#include <optional>
+#include <sstream>
 #include <system_error>
 #include <utility>
 
@@ -20,7 +25,22 @@ bool WriteTorrentFile(const fs::path& path, const std::string& bytes)
 {
   std::error_code ignored;
   fs::create_directories(path.parent_path(), ignored);
+  Repair::RemoveStaleTemporaries({path});
   return io::ReplaceFileAtomically(path.string(), bytes);
+}
+
+// The library's part file of the torrent in the download folder, ".<info hash in hex>.parts" (the v2 hash cut to
+// 20 bytes when the torrent has one): it holds the bytes of unwanted files that share a piece with wanted
+// ones, of no use once the package is applied. Nothing when the torrent does not load.
+std::optional<fs::path> PartFileOf(const fs::path& torrentFile, const fs::path& folder)
+{
+  lt::error_code error;
+  const lt::torrent_info info(torrentFile.string(), error);
+  if (error)
+    return std::nullopt;
+  std::ostringstream name;
+  name << '.' << info.info_hashes().get_best() << ".parts";
+  return folder / name.str();
 }
 
 }  // namespace
@@ -117,11 +137,8 @@ bool RipDownloadFunctor::WantsLauncherFile(const std::vector<std::string>& wante
 
 bool RipDownloadFunctor::AddRepairTorrent(const std::vector<std::string>& wanted)
 {
-  m_torrent = GetSession()->AddTorrent(m_ripTorrentPath, GetFolder());
-  if (!m_torrent)
-    return false;
-  m_torrent->SetWantedFiles(wanted);
-  return true;
+  m_torrent = GetSession()->AddTorrentWanting(m_ripTorrentPath, GetFolder(), wanted);
+  return bool(m_torrent);
 }
 
 bool RipDownloadFunctor::FailStart()
@@ -172,6 +189,8 @@ void RipDownloadFunctor::OnResumeDataSaved()
       package->m_leftovers.push_back(package->m_folder);
     }
     package->m_leftovers.push_back(GetFolder() / (m_ripTorrentPath.filename().string() + ".fastresume"));
+    if (std::optional<fs::path> partFile = PartFileOf(m_ripTorrentPath, GetFolder()))
+      package->m_leftovers.push_back(std::move(*partFile));
   }
   m_torrent = nullptr;
   m_package = std::move(package);

@@ -60,7 +60,7 @@ private:
   bool WriteTorrents();
   // The launcher file among the wanted ones, when the launcher's torrent lists one.
   bool WantsLauncherFile(const std::vector<std::string>& wanted) const;
-  // Adds the repair torrent and wants `wanted` from it; false when either fails.
+  // Adds the repair torrent wanting only `wanted` from it; false when it cannot be added.
   bool AddRepairTorrent(const std::vector<std::string>& wanted);
   // The start failed after the torrents were written: "Repair.OnError".
   bool FailStart();

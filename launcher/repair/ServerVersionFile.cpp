@@ -2,6 +2,7 @@
 
 #include "basic/Report.h"
 #include "io/AtomicFile.h"
+#include "launcher/repair/RepairFile.h"
 
 #include <filesystem>
 #include <system_error>
@@ -20,6 +21,7 @@ Strong<Game::IGameVersion> LoadServerVersion(std::string_view bytes, const std::
     root += '/';
   std::error_code ignored;
   std::filesystem::create_directories(root, ignored);
+  RemoveStaleTemporaries({root + kScratchName});
   if (!io::ReplaceFileAtomically(root + kScratchName, bytes)) {
     KR_REPORT("Can't write %s%s", root.c_str(), kScratchName);
     return nullptr;
@@ -36,6 +38,7 @@ VersionFileRestore RestoreVersionFile(std::string_view bytes, const std::string&
     return VersionFileRestore::kInvalid;
   std::error_code ignored;
   std::filesystem::create_directories(std::filesystem::path(target).parent_path(), ignored);
+  RemoveStaleTemporaries({target});
   return io::ReplaceFileAtomically(target, bytes) ? VersionFileRestore::kRestored : VersionFileRestore::kCannotWrite;
 }
 

@@ -242,12 +242,17 @@ TEST_F(GameFlowTest, FuturePatchesAreAskedForInFutureModeAndNeedARequestBeforeTh
   PatchServerValues::FutureUpdateMode() = false;
 }
 
-TEST_F(GameFlowTest, RepairAndFullClientCodesStayUnhandled)
+// The full-client download itself runs against a patch server in the repair tests; here, what the game flow does
+// without one.
+TEST_F(GameFlowTest, WithoutAFullClientDownloadItsInstallationFailsAndARepairDownloadIsRefused)
 {
+  m_params->m_launcherCfgPath.clear();  // no server named: the full-client request cannot start
   ASSERT_TRUE(Command(70));
-  for (int32_t code : {600, 4001, 4002})
-    EXPECT_FALSE(Command(code)) << code;
-  EXPECT_EQ(EventNames(), (std::vector<std::string>{"Game.OnEpayCheck"}));
+  EXPECT_FALSE(Command(600)) << "no full-client request answered";
+  EXPECT_FALSE(Command(4001));
+  EXPECT_FALSE(Command(600));
+  EXPECT_TRUE(Command(4002));
+  EXPECT_EQ(EventNames(), (std::vector<std::string>{"Game.OnEpayCheck", "Game.FullInstallationFailed"}));
 }
 
 }  // namespace

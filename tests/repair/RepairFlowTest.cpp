@@ -3,7 +3,6 @@
 // The launcher's session keeps to this machine (torrentLocalOnly). The tests run as root, so an immutable
 // file (FS_IOC_SETFLAGS) stands for a file that cannot be replaced, and a small tmpfs for a full disk.
 #include "config/GlobalVar.h"
-#include "launcher/repair/FullClientDownload.h"
 #include "launcher/states/CommandCodes.h"
 #include "tests/repair/RepairRelease.h"
 #include "tests/support/ImmutableFile.h"
@@ -15,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -54,6 +54,16 @@ protected:
     GlobalVar("torrentLocalOnly").Set(false);
   }
 
+  // The files in the download folder.
+  Strings PatchFolderFiles() const
+  {
+    Strings files;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(m_params->m_patchesDir))
+      if (entry.is_regular_file())
+        files.push_back(fs::relative(entry.path(), m_params->m_patchesDir).generic_string());
+    std::sort(files.begin(), files.end());
+    return files;
+  }
   // Every file of the installation (the download folder left out) with its size and a hash of its bytes.
   std::map<std::string, std::string> Snapshot() const
   {
@@ -153,7 +163,8 @@ TEST_F(RepairFlowTest, RepairsEveryKindOfDamageFetchingOnlyWhatIsNeeded)
 
   EXPECT_EQ(Snapshot(), m_original);
   EXPECT_TRUE(FullCheckPasses());
-  EXPECT_FALSE(fs::exists(m_tree / "Patches/1.0.3")) << "the package is removed after the application";
+  EXPECT_EQ(PatchFolderFiles(), (Strings{"Launcher.torrent", RepairTest::kRipTorrentFile}))
+      << "the package, its resume file and the library's part file are removed after the application";
 
   // The damaged files hold 730 000 bytes; the torrent's pieces around them are fetched, never the rest.
   const uint64_t damaged = 300000 + 200000 + 100000 + 50000 + 80000;
@@ -317,8 +328,9 @@ TEST_F(RepairFlowTest, TooLittleSpaceAtTheDestinationFailsWithCode2)
   EXPECT_EQ(std::distance(fs::directory_iterator(vault), fs::directory_iterator()), 2) << "no temporary file left";
 }
 
-// The full-client download of the game flow: a progressive installation that holds only part of the release
-// (its own version file lists that part) gets every file the server's version file lists.
+// The full-client download of the game flow, as the game page drives it (70, then 4001, 600, 4002): a
+// progressive installation that holds only part of the release (its own version file lists that part) gets
+// every file the server's version file lists.
 class FullClientDownloadTest : public RepairFlowTest {
 protected:
   void SetUp() override
@@ -329,34 +341,39 @@ protected:
     fs::remove(m_tree / "data/big.pak");
     m_tree.ChangeByte("data/a.pak", 3);
     m_tree.WriteVersion(m_tree.Describe(), "1.0.3");
+    ASSERT_TRUE(Command(CommandCode::GameSetReady));
   }
 
-  bool FullClient(int32_t code) { return m_fullClient->OnCommand(code, " "); }
-  bool WaitForInstalled()
+  // The installation's outcome for the page: "Game.ExitGame" or "Game.FullInstallationFailed".
+  std::optional<std::string> WaitForInstallation()
   {
     const auto deadline = std::chrono::steady_clock::now() + 60s;
-    while (m_installed.empty() && std::chrono::steady_clock::now() < deadline)
+    while (std::chrono::steady_clock::now() < deadline) {
+      for (const char* name : {"Game.ExitGame", "Game.FullInstallationFailed"})
+        if (FindEvent(name))
+          return name;
       platform::RunMainLoopFor(10);
-    return !m_installed.empty();
+    }
+    return std::nullopt;
   }
 
   std::string m_serverVersion;
-  std::vector<bool> m_installed;
-  Strong<FullClientDownload> m_fullClient =
-      MakeStrong<FullClientDownload>(&m_window, m_params, [this](bool installed) { m_installed.push_back(installed); });
 };
 
 TEST_F(FullClientDownloadTest, FetchesWhatTheInstallationLacksAndInstallsTheServerVersion)
 {
-  ASSERT_TRUE(FullClient(CommandCode::FullDownload));
+  ASSERT_TRUE(Command(CommandCode::FullDownload));
+  ASSERT_TRUE(WaitForEvent("Repair.OnAnswer")) << testing::PrintToString(PageEvents());
+  EXPECT_TRUE(FindEvent("Repair.OnRequest"));
+  EXPECT_FALSE(FindEvent("Downloader.OnChecking")) << "the page's 600 starts the check";
+  ASSERT_TRUE(Command(CommandCode::RipDownload));
   ASSERT_TRUE(WaitForEvent("Repair.OnDownloadComplete", 60s)) << testing::PrintToString(PageEvents());
-  for (const char* event : {"Repair.OnRequest", "Repair.OnAnswer", "Downloader.OnChecking", "Repair.OnDownloadStart"})
+  for (const char* event : {"Downloader.OnChecking", "Repair.OnDownloadStart"})
     EXPECT_TRUE(FindEvent(event)) << event;
-  EXPECT_TRUE(m_installed.empty());
+  EXPECT_FALSE(FindEvent("Game.ExitGame"));
 
-  ASSERT_TRUE(FullClient(CommandCode::FullDownloaded));
-  ASSERT_TRUE(WaitForInstalled());
-  EXPECT_EQ(m_installed, std::vector<bool>{true});
+  ASSERT_TRUE(Command(CommandCode::FullDownloaded));
+  EXPECT_EQ(WaitForInstallation(), "Game.ExitGame") << testing::PrintToString(PageEvents());
   EXPECT_TRUE(FindEvent("Repair.OnSuccess"));
   EXPECT_EQ(Snapshot(), m_original);
   EXPECT_EQ(ReadWholeFile(m_tree / GameTree::kVersionFile), m_serverVersion);
@@ -366,21 +383,51 @@ TEST_F(FullClientDownloadTest, FetchesWhatTheInstallationLacksAndInstallsTheServ
   EXPECT_TRUE(FullCheckPasses());
 }
 
+TEST_F(FullClientDownloadTest, AnInstallationThatLacksNothingOnlyTakesTheServerVersionFile)
+{
+  // Every file as published; the version file is still the progressive installation's own.
+  for (const auto& [path, kept] : m_original) {
+    if (path == GameTree::kVersionFile)
+      continue;
+    fs::create_directories(fs::path(m_tree / path).parent_path());
+    fs::copy_file(m_server / "seed/1.0.3" / path, m_tree / path, fs::copy_options::overwrite_existing);
+  }
+  ASSERT_TRUE(Command(CommandCode::FullDownload));
+  ASSERT_TRUE(WaitForEvent("Repair.OnAnswer"));
+  ASSERT_TRUE(Command(CommandCode::RipDownload));
+  ASSERT_TRUE(WaitForEvent("Repair.OnDownloadComplete", 60s)) << testing::PrintToString(PageEvents());
+  EXPECT_FALSE(FindEvent("Repair.OnDownloadStart"));
+  ASSERT_TRUE(Command(CommandCode::FullDownloaded));
+  EXPECT_EQ(WaitForInstallation(), "Game.ExitGame") << testing::PrintToString(PageEvents());
+  EXPECT_EQ(ReadWholeFile(m_tree / GameTree::kVersionFile), m_serverVersion);
+  EXPECT_EQ(Snapshot(), m_original);
+  EXPECT_EQ(SeedBytesSent(), 0u);
+}
+
 TEST_F(FullClientDownloadTest, InstallingBeforeTheDownloadCompletedFails)
 {
-  ASSERT_TRUE(FullClient(CommandCode::FullDownloaded));
-  EXPECT_EQ(m_installed, std::vector<bool>{false});
+  ASSERT_TRUE(Command(CommandCode::FullDownloaded));
+  EXPECT_EQ(WaitForInstallation(), "Game.FullInstallationFailed");
+  m_window.m_calls.clear();
+  ASSERT_TRUE(Command(CommandCode::FullDownload));
+  ASSERT_TRUE(WaitForEvent("Repair.OnAnswer"));
+  ASSERT_TRUE(Command(CommandCode::FullDownloaded));
+  EXPECT_EQ(WaitForInstallation(), "Game.FullInstallationFailed");
+  EXPECT_FALSE(Command(CommandCode::RipDownload)) << "the installation ended the full-client download";
   EXPECT_NE(ReadWholeFile(m_tree / GameTree::kVersionFile), m_serverVersion);
 }
 
 TEST_F(FullClientDownloadTest, AnUnsignedServerVersionFileStopsTheDownload)
 {
   WriteBytes(m_server / "patch" / RepairTest::kVersionFile, "forged");
-  ASSERT_TRUE(FullClient(CommandCode::FullDownload));
-  ASSERT_TRUE(WaitForEvent("Repair.OnError"));
+  ASSERT_TRUE(Command(CommandCode::FullDownload));
+  ASSERT_TRUE(WaitForEvent("Repair.OnAnswer"));
+  EXPECT_FALSE(Command(CommandCode::RipDownload));
+  EXPECT_TRUE(FindEvent("Repair.OnError"));
   EXPECT_FALSE(FindEvent("Repair.OnDownloadStart"));
-  ASSERT_TRUE(FullClient(CommandCode::FullDownloaded));
-  EXPECT_EQ(m_installed, std::vector<bool>{false});
+  ASSERT_TRUE(Command(CommandCode::FullDownloaded));
+  EXPECT_EQ(WaitForInstallation(), "Game.FullInstallationFailed");
+  EXPECT_NE(ReadWholeFile(m_tree / GameTree::kVersionFile), "forged");
 }
 
 }  // namespace

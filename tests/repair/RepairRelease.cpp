@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <libtorrent/torrent_info.hpp>
 
+#include <set>
+
 namespace RepairTest {
 namespace fs = std::filesystem;
 namespace {
@@ -37,10 +39,7 @@ void PublishRepairPackage(const GameTree& tree, const fs::path& serverRoot, cons
   }
   ASSERT_NO_FATAL_FAILURE(MakeTorrentFile(seed, serverUrl + "seed/", serverRoot / "patch" / kRipTorrentFile));
 
-  const fs::path launcher = serverRoot / "launcher/Launcher";
-  fs::create_directories(launcher);
-  fs::copy_file(tree / "bin/Launcher.exe", launcher / "Launcher.exe", fs::copy_options::overwrite_existing);
-  ASSERT_NO_FATAL_FAILURE(MakeTorrentFile(launcher, serverUrl + "launcher/", serverRoot / "patch/Launcher.torrent"));
+  ASSERT_NO_FATAL_FAILURE(PublishLauncherTorrent(tree / "bin/Launcher.exe", serverRoot, serverUrl));
 
   fs::copy_file(tree / GameTree::kVersionFile, serverRoot / "patch" / kVersionFile, fs::copy_options::overwrite_existing);
 
@@ -56,6 +55,38 @@ int PieceSize(const fs::path& serverRoot)
 {
   lt::torrent_info info((serverRoot / "patch" / kRipTorrentFile).string());
   return info.piece_length();
+}
+
+void PublishLauncherTorrent(const fs::path& launcherExe, const fs::path& serverRoot, const std::string& serverUrl)
+{
+  const fs::path launcher = serverRoot / "launcher/Launcher";
+  fs::create_directories(launcher);
+  fs::copy_file(launcherExe, launcher / "Launcher.exe", fs::copy_options::overwrite_existing);
+  ASSERT_NO_FATAL_FAILURE(MakeTorrentFile(launcher, serverUrl + "launcher/", serverRoot / "patch/Launcher.torrent"));
+}
+
+uint64_t BytesOfPiecesHolding(const fs::path& torrentFile, const std::vector<std::string>& files)
+{
+  lt::torrent_info info(torrentFile.string());
+  const lt::file_storage& storage = info.files();
+  const std::set<std::string> wanted(files.begin(), files.end());
+  std::set<lt::piece_index_t> pieces;
+  size_t found = 0;
+  for (const lt::file_index_t file : storage.file_range()) {
+    const std::string path = fs::path(storage.file_path(file)).lexically_relative(storage.name()).generic_string();
+    if (!wanted.count(path) || storage.file_size(file) == 0)
+      continue;
+    ++found;
+    const lt::peer_request first = storage.map_file(file, 0, 1);
+    const lt::peer_request last = storage.map_file(file, storage.file_size(file) - 1, 1);
+    for (lt::piece_index_t piece = first.piece; piece <= last.piece; ++piece)
+      pieces.insert(piece);
+  }
+  EXPECT_EQ(found, wanted.size()) << "a file is not in the torrent, or empty";
+  uint64_t bytes = 0;
+  for (const lt::piece_index_t piece : pieces)
+    bytes += uint64_t(info.piece_size(piece));
+  return bytes;
 }
 
 }  // namespace RepairTest

@@ -8,8 +8,10 @@
 
 #include "tests/support/GameTree.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace RepairTest {
 
@@ -22,5 +24,14 @@ void PublishRepairPackage(const GameTree& tree, const std::filesystem::path& ser
 
 // The piece size of the published repair torrent.
 int PieceSize(const std::filesystem::path& serverRoot);
+
+// Publishes `launcherExe` as the launcher's files: "launcher/Launcher/Launcher.exe" under `serverRoot` (web
+// seed `serverUrl` + "launcher/") and their torrent "patch/Launcher.torrent".
+void PublishLauncherTorrent(const std::filesystem::path& launcherExe, const std::filesystem::path& serverRoot,
+                            const std::string& serverUrl);
+
+// The bytes of every piece of the torrent `torrentFile` that holds part of one of `files` (paths inside the
+// torrent's folder): what a download of just those files has to fetch at most.
+uint64_t BytesOfPiecesHolding(const std::filesystem::path& torrentFile, const std::vector<std::string>& files);
 
 }  // namespace RepairTest

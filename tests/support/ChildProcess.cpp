@@ -91,4 +91,14 @@ ProcessOutcome RunProcess(const std::vector<std::string>& argv)
   return outcome;
 }
 
+pid_t EndedProcessId()
+{
+  const pid_t child = ::fork();
+  if (child == 0)
+    ::_exit(0);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return child;
+}
+
 }  // namespace TestSupport

@@ -35,4 +35,7 @@ struct ProcessOutcome {
 // Runs argv[0], looked up on PATH, with standard input from /dev/null, and waits for its end.
 ProcessOutcome RunProcess(const std::vector<std::string>& argv);
 
+// A process id that no process holds any more: that of a child that ended and was reaped.
+pid_t EndedProcessId();
+
 }  // namespace TestSupport
