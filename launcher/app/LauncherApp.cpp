@@ -13,6 +13,7 @@
 #include "launcher/playdock/RunFunctors.h"
 #include "launcher/ui/HTMLViewer.h"
 #include "launcher/ui/VfsScheme.h"
+#include "patch/Journal.h"
 #include "platform/gui/Display.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/SingleInstance.h"
@@ -76,7 +77,7 @@ int LauncherApp::Run(const std::vector<std::string>& args)
   // The web engine needs the display even to register its scheme.
   if (m_hasDisplay)
     MountPageArchive();
-  if (RunStartupChecks(*params) && DeleteStalePatchCommand())
+  if (RunStartupChecks(*params) && !HandBackUnfinishedUpdate() && DeleteStalePatchCommand())
     RunMainWindow();
   VfsScheme::UnmountResources();
   return 0;
@@ -90,10 +91,23 @@ bool LauncherApp::MountPageArchive()
   return VfsScheme::MountResources(kResourcesRoot, kResourcesPack, archive);
 }
 
+std::string LauncherApp::PatchCommandFile()
+{
+  return JoinPath(AppParams::Get()->m_patchesDir, Resources::LoadString(StringId::PatchingCommandFile));
+}
+
+bool LauncherApp::HandBackUnfinishedUpdate()
+{
+  if (!patch::HasUnfinishedCommit(AppParams::Get()->m_gameRoot))
+    return false;
+  // The tool rolls the commit forward from its journal, then goes on with the command file's entries.
+  KR_REPORT("An update was interrupted in its commit: the patch tool finishes it");
+  return RunHandoff({PatchCommandFile()});
+}
+
 bool LauncherApp::DeleteStalePatchCommand()
 {
-  const AppParams& params = *AppParams::Get();
-  std::filesystem::path command = JoinPath(params.m_patchesDir, Resources::LoadString(StringId::PatchingCommandFile));
+  std::filesystem::path command = PatchCommandFile();
   std::error_code error;
   if (!std::filesystem::exists(std::filesystem::symlink_status(command, error)))
     return true;

@@ -1,7 +1,8 @@
 #pragma once
 // The launcher process from start to exit: launch parameters and settings, the command line, the bin
-// folder rule, the predecessor wait, the single instance, the page archive, the start-up checks, the stale
-// patch command file, the main window, and the hand-off to the patch tool. Exit code 0 on every path
+// folder rule, the predecessor wait, the single instance, the page archive, the start-up checks, an update
+// left unfinished in its commit (handed back to the patch tool) or else the stale patch command file, the
+// main window, and the hand-off to the patch tool. Exit code 0 on every path
 // (only the terminate command ends with 1).
 //
 // Main thread only.
@@ -21,6 +22,12 @@ public:
 
 private:
   bool MountPageArchive();
+  static std::string PatchCommandFile();
+  // When the patch tool's commit journal is unfinished (a kill or power cut in the middle of an update),
+  // hands off to the tool again with "patching.cmd" and returns true: the launcher then closes and the
+  // tool starts it again once the installation is whole. False when there is nothing to finish or the
+  // tool was refused (the user was told; the start goes on and the checks find what the update left).
+  bool HandBackUnfinishedUpdate();
   // Deletes a stale "patching.cmd"; false (after message 132) when it cannot be deleted.
   bool DeleteStalePatchCommand();
   void RunMainWindow();

@@ -2,13 +2,16 @@
 // published with `krtool release` into a folder nginx serves on 127.0.0.1, and an installation of 1.0.1.
 // The launcher's flows run through the state machine (80, 30, 300 from the web seed, 3000), the hand-off
 // starts the patch tool that came with the patches, and the tool brings the installation to 1.0.3 and
-// starts the launcher again (here a stand-in "Launcher.exe" that records how it was started).
-// `krtool update` does the same headless.
+// starts the launcher again (here a stand-in "Launcher.exe" that records how it was started). A tool killed
+// in its commit has the update finished through the real launcher's next start. `krtool update` does the
+// same headless.
 #include "config/GlobalVar.h"
 #include "launcher/app/AppParams.h"
 #include "launcher/app/Handoff.h"
 #include "launcher/states/CommandCodes.h"
+#include "patch/Journal.h"
 #include "platform/MainLoop.h"
+#include "platform/Process.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/PatchServerFlowTest.h"
 #include "tests/support/ReleaseTrees.h"
@@ -20,6 +23,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -107,12 +111,24 @@ protected:
     EXPECT_EQ(DescribeGameFiles(m_tree.Root()), DescribeGameFiles(ServerDir() + "/repair/" + ReleaseVersion(3)));
   }
 
-  // Pumps the main loop until `path` exists or two minutes passed.
-  static bool WaitForFile(const fs::path& path)
+  // 80, 30, 300 and 3000 as the page runs them: the tool installed in bin/, "patching.cmd" written.
+  void DownloadAndApply()
   {
-    for (int i = 0; i < 12000 && !fs::exists(path); ++i)
+    ASSERT_TRUE(Command(CommandCode::InitialCheck));
+    ASSERT_TRUE(Command(CommandCode::PatchesRequest));
+    ASSERT_TRUE(WaitForEvent("Patching.OnAnswer", 30s)) << testing::PrintToString(PageEvents());
+    ASSERT_TRUE(Command(CommandCode::PatchesDownload));
+    ASSERT_TRUE(WaitForEvent("Patching.OnDownloadComplete", 120s)) << testing::PrintToString(PageEvents());
+    ASSERT_TRUE(Command(CommandCode::PatchesApply)) << testing::PrintToString(PageEvents());
+    ASSERT_FALSE(m_window.m_handoff.empty()) << testing::PrintToString(PageEvents());
+  }
+
+  // Pumps the main loop until `done` or two minutes passed.
+  static bool WaitUntil(const std::function<bool()>& done)
+  {
+    for (int i = 0; i < 12000 && !done(); ++i)
       platform::RunMainLoopFor(10);
-    return fs::exists(path);
+    return done();
   }
 
   GameTree m_releases[3];
@@ -120,13 +136,7 @@ protected:
 
 TEST_F(UpdateEndToEndTest, TheLaunchersFlowsAndTheHandOffBringTheInstallationToTheLastRelease)
 {
-  ASSERT_TRUE(Command(CommandCode::InitialCheck));
-  ASSERT_TRUE(Command(CommandCode::PatchesRequest));
-  ASSERT_TRUE(WaitForEvent("Patching.OnAnswer", 30s)) << testing::PrintToString(PageEvents());
-  ASSERT_TRUE(Command(CommandCode::PatchesDownload));
-  ASSERT_TRUE(WaitForEvent("Patching.OnDownloadComplete", 120s)) << testing::PrintToString(PageEvents());
-  ASSERT_TRUE(Command(CommandCode::PatchesApply)) << testing::PrintToString(PageEvents());
-  ASSERT_FALSE(m_window.m_handoff.empty()) << testing::PrintToString(PageEvents());
+  ASSERT_NO_FATAL_FAILURE(DownloadAndApply());
   // The tool came out of a torrent as plain data; the launcher installed it runnable.
   EXPECT_EQ(fs::status(m_tree / "bin/DudeVuvodud.exe").permissions() & fs::perms::owner_exec, fs::perms::owner_exec);
 
@@ -139,9 +149,43 @@ TEST_F(UpdateEndToEndTest, TheLaunchersFlowsAndTheHandOffBringTheInstallationToT
   fs::current_path(previous);
   ASSERT_TRUE(started);
 
-  ASSERT_TRUE(WaitForFile(m_tree / "bin/launcher-ran.txt")) << "the tool did not start the launcher again";
-  EXPECT_EQ(ReadWholeFile(m_tree / "bin/launcher-ran.txt"), "/authkey\nthe key\n");
+  const fs::path restarted = m_tree / "bin/launcher-ran.txt";
+  ASSERT_TRUE(WaitUntil([&] { return fs::exists(restarted); })) << "the tool did not start the launcher again";
+  EXPECT_EQ(ReadWholeFile(restarted), "/authkey\nthe key\n");
   ExpectRelease3();
+}
+
+// Killed in its commit, the tool leaves the journal behind and the installation half updated. The next
+// start of the launcher hands off to the tool again instead of deleting "patching.cmd"; the tool finishes
+// the update and starts the launcher once more, which finds nothing left to finish and deletes the file.
+TEST_F(UpdateEndToEndTest, TheNextLauncherStartFinishesAnUpdateKilledInItsCommit)
+{
+  ASSERT_NO_FATAL_FAILURE(DownloadAndApply());
+  m_main = nullptr;
+  const std::string launcher = m_tree / "bin/Launcher.exe";
+  fs::copy_file(KR_LAUNCHER_EXE, launcher, fs::copy_options::overwrite_existing);
+  TempFolder downloaded;
+  CopyTree(m_tree.Root(), downloaded.Path());
+  const std::string commandFile = m_tree / "Patches/patching.cmd";
+
+  for (const char* point : {"commit", "committed"}) {
+    SCOPED_TRACE(point);
+    CopyTree(downloaded.Path(), m_tree.Root());
+    const TestSupport::ProcessOutcome killed = TestSupport::RunProcess(
+        {"env", std::string("KR_PATCH_KILL_AT=") + point, m_tree / "bin/DudeVuvodud.exe", commandFile, "-nolaunch"});
+    ASSERT_EQ(killed.m_exitCode, -1) << "not killed: " << killed.m_err;
+    ASSERT_TRUE(patch::HasUnfinishedCommit(m_tree.Root()));
+
+    // In sanitizer builds the desktop libraries' one-time allocations are not the launcher's leaks.
+    const TestSupport::ProcessOutcome started = TestSupport::RunProcess(
+        {"env", "-C", m_tree / "bin", "ASAN_OPTIONS=detect_leaks=0", "./Launcher.exe"});
+    EXPECT_EQ(started.m_exitCode, 0) << started.m_err;
+    EXPECT_TRUE(WaitUntil([&] {
+      return !fs::exists(commandFile) && platform::FindProcessesByExecutable(launcher).empty() &&
+             platform::FindProcessesByExecutable(m_tree / "bin/DudeVuvodud.exe").empty();
+    })) << "the launcher did not start again after the tool";
+    ExpectRelease3();
+  }
 }
 
 TEST_F(UpdateEndToEndTest, KrtoolUpdateDoesTheSameWithoutAWindow)
