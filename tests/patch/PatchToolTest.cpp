@@ -5,6 +5,8 @@
 #include "patch/Journal.h"
 #include "patch/PatchFormat.h"
 #include "patch/PatchMaker.h"
+#include "platform/Process.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/ReleaseTrees.h"
 
 #include <gtest/gtest.h>
@@ -199,6 +201,30 @@ private:
   pid_t m_pid = -1;
   std::string m_display;
 };
+
+// Started by a launcher (a program named "Launcher.exe": here a copy of the shell) that takes a while to
+// close, the tool waits for it before it begins: its log does not appear while the launcher still runs.
+TEST_F(PatchToolTest, WaitsForTheLauncherThatHandedOffToClose)
+{
+  Install(1, 2);
+  TempFolder folder;
+  const std::string launcher = (folder / "Launcher.exe").string();
+  fs::copy_file("/bin/bash", launcher);
+  const std::string seen = (folder / "seen").string();
+  const std::string log = m_game / "Personal/Logs/patching.log";
+  const TestSupport::ProcessOutcome handedOff = TestSupport::RunProcess(
+      {launcher, "-c",
+       "\"$0\" \"$1\" -nolaunch 2>/dev/null & echo $! > \"$2.pid\"\n"
+       "for i in $(seq 30); do [ -e \"$3\" ] && break; sleep 0.1; done\n"
+       "if [ -e \"$3\" ]; then echo began > \"$2\"; else echo waited > \"$2\"; fi",
+       PATCHTOOL_PATH, CommandFile(), seen, log});
+  ASSERT_EQ(handedOff.m_exitCode, 0) << handedOff.m_err;
+  const pid_t tool = pid_t(std::stoi(ReadWholeFile(seen + ".pid")));
+  ASSERT_TRUE(platform::WaitForProcessExit(tool, 60000));
+
+  EXPECT_EQ(ReadWholeFile(seen), "waited\n");
+  ExpectRelease(2);
+}
 
 // With a display the progress shows in a window, which closes by itself when the update succeeded.
 TEST_F(PatchToolTest, ShowsItsWindowOnADisplayAndClosesItAfterSuccess)

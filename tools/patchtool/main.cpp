@@ -9,6 +9,10 @@
 // the root's bin/ folder, as the launcher does, so its log lands in Personal/Logs/ and the command file's
 // relative paths mean what they meant to the launcher.
 //
+// A launcher that hands off closes right after it started the tool; the tool waits for it (up to 10 s) before
+// it touches the installation, so that no launcher reads a half-updated game and the launcher started again
+// afterwards finds the machine's launcher instance free.
+//
 // Exit codes: 0 the installation is at the last listed version; 1 an update failed (the installation is
 // at the last version fully applied, or an interrupted commit waits for the next run); 2 bad arguments.
 // The launcher is started again afterwards unless -nolaunch is given or a commit is left unfinished (the
@@ -37,6 +41,8 @@ namespace {
 constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
+constexpr char kLauncherName[] = "Launcher.exe";
+constexpr uint32_t kLauncherCloseWaitMs = 10000;
 
 struct Arguments {
   std::string m_commandFile;
@@ -76,6 +82,14 @@ std::optional<Arguments> Parse(int argc, char** argv)
   return arguments;
 }
 
+void WaitForHandingOffLauncher()
+{
+  const pid_t parent = platform::ParentProcessId();
+  if (parent > 1 && fs::path(platform::ProcessExecutablePath(parent)).filename() == kLauncherName &&
+      !platform::WaitForProcessExit(parent, kLauncherCloseWaitMs))
+    std::fprintf(stderr, "DudeVuvodud: the launcher (process %d) did not close; going on\n", int(parent));
+}
+
 void StartLauncher(const std::string& gameRoot, const std::string& authKey)
 {
   const std::string bin = (fs::path(gameRoot) / "bin").string();
@@ -83,7 +97,7 @@ void StartLauncher(const std::string& gameRoot, const std::string& authKey)
   if (!authKey.empty())
     args = {"/authkey", authKey};
   const platform::StartResult started =
-      platform::StartProcess((fs::path(bin) / "Launcher.exe").string(), args, platform::StartOptions::InFolder(bin));
+      platform::StartProcess((fs::path(bin) / kLauncherName).string(), args, platform::StartOptions::InFolder(bin));
   if (!started)
     std::fprintf(stderr, "DudeVuvodud: cannot start the launcher: %s\n", started.m_error.c_str());
 }
@@ -100,6 +114,7 @@ int main(int argc, char** argv)
   }
   if (arguments->m_version)
     return patch::kToolSyncNumber;
+  WaitForHandingOffLauncher();
 
   std::error_code code;
   const fs::path commandFile = fs::absolute(arguments->m_commandFile, code).lexically_normal();
