@@ -69,7 +69,7 @@ StartResult StartProcess(const std::string& program, const std::vector<std::stri
   return result;
 }
 
-ProgramOutcome RunProgram(const std::string& program, const std::vector<std::string>& args)
+ProgramOutcome RunProgram(const std::string& program, const std::vector<std::string>& args, const RunOptions& options)
 {
   std::vector<gchar*> argv;
   argv.push_back(const_cast<gchar*>(program.c_str()));
@@ -82,8 +82,11 @@ ProgramOutcome RunProgram(const std::string& program, const std::vector<std::str
   gchar* err = nullptr;
   gint status = 0;
   GError* error = nullptr;
-  if (!g_spawn_sync(nullptr, argv.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, &out, &err, &status, &error)) {
-    outcome.m_startError = error ? error->message : "unknown error";
+  const int flags = G_SPAWN_SEARCH_PATH | (options.m_shareStreams ? G_SPAWN_CHILD_INHERITS_STDIN : 0);
+  const char* folder = options.m_workDir.empty() ? nullptr : options.m_workDir.c_str();
+  if (!g_spawn_sync(folder, argv.data(), nullptr, GSpawnFlags(flags), nullptr, nullptr,
+                    options.m_shareStreams ? nullptr : &out, options.m_shareStreams ? nullptr : &err, &status, &error)) {
+    outcome.m_error = error ? error->message : "unknown error";
     g_clear_error(&error);
     return outcome;
   }
@@ -93,31 +96,9 @@ ProgramOutcome RunProgram(const std::string& program, const std::vector<std::str
   g_free(err);
   if (WIFEXITED(status))
     outcome.m_exitCode = WEXITSTATUS(status);
+  else
+    outcome.m_error = "ended by signal " + std::to_string(WTERMSIG(status));
   return outcome;
-}
-
-RunResult RunProcessAndWait(const std::string& program, const std::vector<std::string>& args, const std::string& workDir)
-{
-  std::vector<gchar*> argv;
-  argv.push_back(const_cast<gchar*>(program.c_str()));
-  for (const std::string& arg : args)
-    argv.push_back(const_cast<gchar*>(arg.c_str()));
-  argv.push_back(nullptr);
-
-  RunResult result;
-  gint status = 0;
-  GError* error = nullptr;
-  const GSpawnFlags flags = GSpawnFlags(G_SPAWN_CHILD_INHERITS_STDIN);
-  const char* folder = workDir.empty() ? nullptr : workDir.c_str();
-  if (!g_spawn_sync(folder, argv.data(), nullptr, flags, nullptr, nullptr, nullptr, nullptr, &status, &error)) {
-    result.m_error = error ? error->message : "unknown error";
-    g_clear_error(&error);
-  } else if (WIFEXITED(status)) {
-    result.m_exitCode = WEXITSTATUS(status);
-  } else {
-    result.m_error = "ended by signal " + std::to_string(WTERMSIG(status));
-  }
-  return result;
 }
 
 std::optional<int> WaitForChildExit(pid_t pid, uint32_t timeoutMs)

@@ -54,30 +54,27 @@ StartResult StartProcess(const std::string& program, const std::vector<std::stri
                          const StartOptions& options = {});
 
 struct ProgramOutcome {
-  // -1: the program did not start or ended by a signal.
-  int m_exitCode = -1;
-  std::string m_out;
-  std::string m_err;
-  // The system's text when it did not start.
-  std::string m_startError;
-};
-
-// Runs `program` (a path, or a name looked up in PATH) with `args`, standard input from /dev/null, and
-// waits for its end, collecting its output. Blocks the caller.
-ProgramOutcome RunProgram(const std::string& program, const std::vector<std::string>& args);
-
-struct RunResult {
   // The code the program exited with; none when it could not be started or was ended by a signal.
   std::optional<int> m_exitCode;
+  // What it wrote, when collected.
+  std::string m_out;
+  std::string m_err;
   // Why there is no exit code.
   std::string m_error;
 };
 
-// Runs `program` with `args` in `workDir` (empty: the current folder) and waits for its end without a time
-// limit. Its standard output and error are the caller's; no other descriptor is inherited.
-RunResult RunProcessAndWait(const std::string& program, const std::vector<std::string>& args,
-                            const std::string& workDir = {});
+struct RunOptions {
+  // Folder the program runs in; empty: the current one.
+  std::string m_workDir;
+  // The program's standard streams are the caller's (nothing collected) instead of standard input from
+  // /dev/null and its output collected.
+  bool m_shareStreams = false;
+};
 
+// Runs `program` (a path, or a name looked up in PATH) with `args` and waits for its end without a time
+// limit. No descriptor but the standard streams is inherited. Blocks the caller.
+ProgramOutcome RunProgram(const std::string& program, const std::vector<std::string>& args,
+                          const RunOptions& options = {});
 
 // For a child started without the reaper: waits up to `timeoutMs` for its end and reaps it. Its exit code
 // (128 + the signal's number when a signal ended it), or none when it still runs.

@@ -129,7 +129,7 @@ private:
   // ufw refuses everyone but root ("ERROR: You need to be root to run this script").
   static FirewallResult Failure(const ProgramOutcome& outcome)
   {
-    std::string reason = !outcome.m_startError.empty() ? outcome.m_startError : Trim(outcome.m_err + outcome.m_out);
+    std::string reason = !outcome.m_error.empty() ? outcome.m_error : Trim(outcome.m_err + outcome.m_out);
     return FirewallResult::Fail(geteuid() != 0 ? FirewallResult::Code::AccessDenied : FirewallResult::Code::Failed,
                                 reason);
   }

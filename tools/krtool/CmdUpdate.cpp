@@ -99,7 +99,7 @@ int RunPatchTool(const AppParams& params, std::vector<std::string> args)
   if (!check.m_valid)
     return Fail(kFailed, "patch tool refused: " + check.m_reason);
   args.push_back("-nolaunch");
-  const platform::RunResult run = platform::RunProcessAndWait(tool, args, params.m_workDir);
+  const platform::ProgramOutcome run = platform::RunProgram(tool, args, {params.m_workDir, true});
   if (!run.m_exitCode)
     return Fail(kFailed, "the patch tool did not end normally: " + run.m_error);
   if (*run.m_exitCode != 0)
