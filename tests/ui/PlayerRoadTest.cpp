@@ -10,9 +10,13 @@
 #include "config/GlobalVar.h"
 #include "documents/PatchServerDocuments.h"
 #include "launcher/app/AppParams.h"
+#include "launcher/app/Handoff.h"
+#include "platform/MainLoop.h"
 #include "tests/io/TempFolder.h"
 #include "tests/support/GameTree.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/NginxServer.h"
+#include "tests/support/ReleaseTrees.h"
 #include "torrent/TorrentMaker.h"
 #include "xml/XmlDocument.h"
 
@@ -150,6 +154,50 @@ TEST_F(PlayerRoadTest, AnInstallationTwoVersionsBehindIsOfferedTheUpdateAndDownl
   ASSERT_TRUE(m_page.WaitForEvent("Patching.OnDownloadComplete", 120000)) << m_page.Trace();
   EXPECT_TRUE(m_page.HasSent("3000")) << m_page.Trace();
   EXPECT_TRUE(fs::exists(m_tree / "Patches/1.0.3/data.patch"));
+}
+
+// The same road on real files: releases 1.0.1 to 1.0.3 published with krtool release, an installation of
+// 1.0.1, the page confirmed by its own buttons, and after the window's hand-off the patch tool that came with
+// the patches, which brings the installation to 1.0.3 and starts the launcher again (a stand-in here).
+TEST_F(PlayerRoadTest, AnOldInstallationIsUpdatedThroughThePageAndThePatchToolToTheLastRelease)
+{
+  const std::string server = (m_server / "patch").string();
+  fs::remove_all(server);
+  GameTree releases[3];
+  for (int release = 1; release <= 3; ++release) {
+    WriteRelease(releases[release - 1], release);
+    const TestSupport::ProcessOutcome published = TestSupport::RunProcess(
+        {KRTOOL_PATH, "release", server, releases[release - 1].Root(), "--version", ReleaseVersion(release), "--key",
+         std::string(KR_DEV_KEY_DIR) + "/dev.key.der", "--webseed", m_nginx->Url() + "patch/", "--level", "3"});
+    ASSERT_EQ(published.m_exitCode, 0) << published.m_err;
+  }
+  CopyTree(server + "/repair/1.0.1", m_tree.Root());
+  fs::create_directories(m_params->m_patchesDir);
+  m_tree.Write("bin/Launcher.exe", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/launcher-ran.txt\"\n");
+  fs::permissions(m_tree / "bin/Launcher.exe", fs::perms(0755));
+  m_params->m_workDir = m_tree / "bin/";
+
+  ASSERT_TRUE(m_page.Open());
+  ASSERT_TRUE(m_page.WaitForText("cardTitle", Rus("offerTitle"), kFlowMs)) << m_page.Trace();
+  EXPECT_EQ(m_page.Text("versionText"), "Версия 1.0.1");
+  ASSERT_TRUE(m_page.Click("primaryButton"));
+  ASSERT_TRUE(m_page.WaitForEvent("Patching.OnDownloadComplete", 120000)) << m_page.Trace();
+  for (int i = 0; i < 1000 && !m_page.IsEnded(); ++i)
+    platform::RunMainLoopFor(10);
+  ASSERT_FALSE(m_page.Handoff().empty()) << m_page.Trace();
+
+  // What the launcher does once its window has closed, in its folder.
+  const fs::path previous = fs::current_path();
+  fs::current_path(m_tree / "bin");
+  const bool started = RunHandoff(m_page.Handoff());
+  fs::current_path(previous);
+  ASSERT_TRUE(started);
+  const fs::path restarted = m_tree / "bin/launcher-ran.txt";
+  for (int i = 0; i < 12000 && !fs::exists(restarted); ++i)
+    platform::RunMainLoopFor(10);
+  ASSERT_TRUE(fs::exists(restarted)) << "the tool did not start the launcher again";
+  EXPECT_EQ(FullCheckProblem(m_tree.Root()), "");
+  EXPECT_EQ(ReadBytes(m_tree / GameTree::kVersionFile), ReadBytes(server + "/repair/1.0.3/" + GameTree::kVersionFile));
 }
 
 TEST_F(PlayerRoadTest, AServerThatIsDownIsExplainedAndRetryGoesOn)
