@@ -6,10 +6,13 @@
 #   - apply time of the patch tool (verifying every file as it writes, then the journalled commit) vs
 #     `zstd -d --patch-from` per file followed by `md5sum` of the results               (target <= 1.0)
 #   - peak resident memory of the tool vs 2x the largest file + 64 MiB                   (target: below)
-# ROUNDS=N sets the number of apply rounds (default 3).
-# The trees (about 1 GiB of incompressible data in 40 files, as game packs are; 22 files changed by
-# rewritten, inserted and removed regions and 2 new files, about 100 MiB of new data) are made once and
-# kept in /tmp/kr-bench-patch; delete it to make new ones.
+# ROUNDS=N sets the number of apply rounds (default 3). One run took 14 minutes on this 2-core machine under
+# load ~7 with the trees made (making them adds about 3).
+# The trees (512 MiB of incompressible data in 32 files, as game packs are; 18 files changed by rewritten,
+# inserted and removed regions and 2 new files, about 96 MiB of new data) are made once and kept in
+# /tmp/kr-bench-patch; delete it to make new ones. Half the ~1 GiB tree one would rather measure, so that
+# the whole run (three level-19 compressors over every changed file) ends within about 15 minutes on two
+# cores; the ratios do not depend on the tree's size, only on the files' content.
 #   bench/patch.sh [BUILD_DIR]     (BUILD_DIR holds krtool and bin/DudeVuvodud.exe; default build-bench)
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -30,12 +33,12 @@ def put(path, data):
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, "wb") as f:
         f.write(data)
-for i in range(40):
-    size = (16 + (i % 5) * 4) << 20           # 16 to 32 MiB
+for i in range(32):
+    size = (12 + (i % 5) * 2) << 20           # 12 to 20 MiB
     old = os.urandom(size)
     put(f"{work}/old/data/pack{i:02d}.pak", old)
     new = bytearray(old)
-    if i % 2 == 0 and i < 44:                 # 20 files: a rewritten region and an inserted one
+    if i % 2 == 0:                            # 16 files: a rewritten region and an inserted one
         at = rng.randrange(0, size - (3 << 20))
         new[at:at + (2 << 20)] = os.urandom(2 << 20)
         at = rng.randrange(0, size)
@@ -45,7 +48,7 @@ for i in range(40):
         del new[at:at + (4 << 20)]
     put(f"{work}/new/data/pack{i:02d}.pak", bytes(new))
 for i in range(2):                            # 2 new files
-    put(f"{work}/new/data/added{i}.pak", os.urandom(20 << 20))
+    put(f"{work}/new/data/added{i}.pak", os.urandom(24 << 20))
 PY
   "$KRTOOL" version make "$WORK/old" 1.0.0 "$KEY" "$WORK/old/Profiles/game.version" >&2
   "$KRTOOL" version make "$WORK/new" 1.0.1 "$KEY" "$WORK/new/Profiles/game.version" >&2
@@ -53,32 +56,38 @@ fi
 
 seconds() { python3 -c 'import time; print(time.monotonic())'; }
 ratio() { python3 -c "print(f'{$1 / $2:.3f}')"; }
+elapsed() { python3 -c "import time; print(f'{time.monotonic() - $1:.0f} s')"; }
 
+START=$(seconds)
 echo "making the patch with krtool (level 19) ..." >&2
 rm -rf "$WORK/patch" "$WORK/zstd" "$WORK/xdelta"
 "$KRTOOL" patch make "$WORK/old" "$WORK/new" "$WORK/patch/KR_Patch_1.0.0_1.0.1_.patch" --from 1.0.0 --to 1.0.1 \
   --key "$KEY" --tool "$TOOL" >&2
 PATCH_SIZE=$(stat -c %s "$WORK/patch/KR_Patch_1.0.0_1.0.1_.patch/KR_Patch_1.0.0_1.0.1_0.patch")
 
+echo "  $(elapsed "$START")" >&2
 echo "making the competitors' patches ..." >&2
 mkdir -p "$WORK/zstd" "$WORK/xdelta"
 CHANGED=()
 for new in "$WORK"/new/data/*; do
   name=$(basename "$new")
   old="$WORK/old/data/$name"
+  # The two competitors side by side (their sizes count here, not their time).
   if [ -f "$old" ]; then
     cmp -s "$old" "$new" && continue
-    zstd -q -19 --long=31 --patch-from="$old" "$new" -o "$WORK/zstd/$name.zst"
-    xdelta3 -9 -e -f -s "$old" "$new" "$WORK/xdelta/$name.vcdiff"
+    zstd -q -19 --long=31 --patch-from="$old" "$new" -o "$WORK/zstd/$name.zst" 2>/dev/null &
+    xdelta3 -9 -e -f -s "$old" "$new" "$WORK/xdelta/$name.vcdiff" &
   else
-    zstd -q -19 --long=31 "$new" -o "$WORK/zstd/$name.zst"
-    xdelta3 -9 -e -f "$new" "$WORK/xdelta/$name.vcdiff"
+    zstd -q -19 --long=31 "$new" -o "$WORK/zstd/$name.zst" &
+    xdelta3 -9 -e -f "$new" "$WORK/xdelta/$name.vcdiff" &
   fi
+  wait
   CHANGED+=("$name")
 done
 ZSTD_SIZE=$(cat "$WORK"/zstd/* | wc -c)
 XDELTA_SIZE=$(cat "$WORK"/xdelta/* | wc -c)
 
+echo "  $(elapsed "$START")" >&2
 # Apply: three rounds, each contender once per round on a fresh copy of the old tree; the best time counts.
 TOOL_TIMES=() ZSTD_TIMES=() PEAK_KB=0
 for round in $(seq "${ROUNDS:-3}"); do
