@@ -76,10 +76,8 @@ void ClearReadOnly(const fs::path& path)
 bool ReplaceWith(const fs::path& source, const fs::path& destination, std::string& why)
 {
   SyncData(source);
-  if (::rename(source.c_str(), destination.c_str()) == 0) {
-    io::SyncFolderOf(destination.string());
+  if (::rename(source.c_str(), destination.c_str()) == 0)
     return true;
-  }
   if (errno != EXDEV) {
     why = std::strerror(errno);
     return false;

@@ -21,7 +21,8 @@ namespace Repair {
 void ClearReadOnly(const std::filesystem::path& path);
 
 // Moves `source` over `destination`, or copies it when they lie on different file systems. False, with the
-// system's reason in `why`, when the destination could not be replaced; it is unchanged then.
+// system's reason in `why`, when the destination could not be replaced; it is unchanged then. A move leaves
+// the sync of the destination's folder to the caller, which syncs each folder once after all its files.
 bool ReplaceWith(const std::filesystem::path& source, const std::filesystem::path& destination, std::string& why);
 
 // Makes `destination` an empty file (created, or its content dropped), atomically. False, with the reason,

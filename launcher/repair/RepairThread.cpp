@@ -1,10 +1,12 @@
 #include "launcher/repair/RepairThread.h"
 
 #include "basic/Report.h"
+#include "io/AtomicFile.h"
 #include "launcher/repair/RepairFile.h"
 #include "launcher/repair/RepairList.h"
 
 #include <chrono>
+#include <map>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -53,6 +55,13 @@ void RepairThread::Run()
   // A release while the work runs ends the process's interest in it: the package stays for another time.
   if (m_stop)
     return;
+  // The renames reach the disk with one sync of each folder rather than one per file, before the package
+  // goes.
+  std::map<fs::path, fs::path> fileInFolder;
+  for (const fs::path& destination : destinations)
+    fileInFolder.emplace(destination.parent_path(), destination);
+  for (const auto& [folder, file] : fileInFolder)
+    io::SyncFolderOf(file.string());
   std::error_code ignored;
   for (const fs::path& leftover : m_settings.m_leftovers)
     fs::remove_all(leftover, ignored);
