@@ -14,31 +14,7 @@ TREE=/tmp/kr-bench-check-1.9g
 BENCH="$BUILD/bench/bench_full_check"
 KRTOOL="$BUILD/tools/krtool/krtool"
 
-if [ ! -f "$TREE/Profiles/game.version" ]; then
-  echo "making the tree in $TREE ..." >&2
-  rm -rf "$TREE"
-  python3 - "$TREE" <<'PY'
-import os, random, sys, zipfile
-root = sys.argv[1]
-rng = random.Random(7)
-# A few large archives, as game packs are: zip files of stored members.
-for i, (members, size) in enumerate([(4, 96 << 20)] * 4 + [(2, 48 << 20)] * 4):
-    os.makedirs(f"{root}/data/Packs", exist_ok=True)
-    with zipfile.ZipFile(f"{root}/data/Packs/pack{i}.pak", "w", zipfile.ZIP_STORED) as pack:
-        for m in range(members):
-            pack.writestr(f"member{m}.bin", os.urandom(size))
-# Many small files: scripts, settings, small textures, in 200 folders.
-for i in range(19992):
-    folder = f"{root}/data/files{i % 200:03d}"
-    os.makedirs(folder, exist_ok=True)
-    with open(f"{folder}/file{i}.dat", "wb") as f:
-        f.write(os.urandom(rng.randint(256, 4096)))
-PY
-  # The archives are compared by size and quick hash in the fast check, as a publisher marks them (the full
-  # check verifies every full hash regardless).
-  "$KRTOOL" version make "$TREE" 1.0.0 "$ROOT/tests/keys/dev.key.der" "$TREE/Profiles/game.version" \
-    --quick-only 'data/Packs/*' >&2
-fi
+"$ROOT/bench/lib/check_tree.sh" "$TREE" "$KRTOOL"
 
 LIST=$(mktemp)
 trap 'rm -f "$LIST" "$LIST".*' EXIT
