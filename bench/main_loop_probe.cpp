@@ -98,16 +98,17 @@ int main(int argc, char** argv)
   struct Tick {
     Strong<torrent::ITorrentSession> session;
     Strong<torrent::ITorrent> torrent;
-    uint32_t percent = 0;
-    double longestPollMs = 0;  // the session's poll and the progress, as a job's tick makes them
+    bool done = false;
+    double longestPollMs = 0;
+    // The session's poll and the totals, as a job's tick takes them.
     void Poll()
     {
       const Clock::time_point start = Clock::now();
       session->Poll();
-      torrent::TorrentProgress progress;
-      if (torrent->GetProgress(progress))
-        percent = progress.percent;
       longestPollMs = std::max(longestPollMs, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+      torrent::SessionTotals totals;
+      session->GetTotals(totals);
+      done = totals.loaded >= torrent->GetWantedSize();
     }
   } tick{session, download};
   platform::MainLoopWaker waker([&] { tick.Poll(); });
@@ -139,7 +140,7 @@ int main(int argc, char** argv)
     const uint64_t now = platform::MonotonicMilliseconds() - started;
     if (!checkMs && (Seen(window, "FullCheck.OnSuccess") || Seen(window, "FullCheck.OnComplete")))
       checkMs = now;
-    if (!downloadMs && tick.percent == 100)
+    if (!downloadMs && tick.done)
       downloadMs = now;
   }
   platform::RemoveTimeout(probeId);

@@ -4,6 +4,7 @@
 #include "torrent/TorrentFiles.h"
 #include "torrent/TorrentLog.h"
 #include "torrent/detail/LibraryRecords.h"
+#include "torrent/detail/SideThread.h"
 
 #include <libtorrent/alert_types.hpp>
 #include <libtorrent/torrent_info.hpp>
@@ -46,8 +47,9 @@ TorrentError Classify(const lt::error_code& error)
 
 Torrent::Torrent(Strong<ITorrentSession> session, lt::torrent_handle handle,
                  std::shared_ptr<const lt::torrent_info> info, std::filesystem::path fastResumeFile,
-                 UploadCap uploadCap)
+                 UploadCap uploadCap, detail::SideThread& side)
     : m_session(std::move(session)),
+      m_side(side),
       m_handle(std::move(handle)),
       m_info(std::move(info)),
       m_name(m_info->name()),
@@ -193,8 +195,10 @@ void Torrent::Finish()
   std::vector<PeerRecord> peers;
   if (GetPeers(peers))
     m_statistics.Record(peers);
-  for (const std::string& line : m_statistics.FinishReport(m_name))
-    WriteTorrentLog(line);
+  m_side.Post([lines = m_statistics.FinishReport(m_name)] {
+    for (const std::string& line : lines)
+      WriteTorrentLog(line);
+  });
   Raise([](ITorrentListener& listener) { listener.OnTorrentFinished(); });
 }
 

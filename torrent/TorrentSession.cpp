@@ -7,6 +7,7 @@
 #include "torrent/Torrent.h"
 #include "torrent/TorrentFiles.h"
 #include "torrent/detail/LibraryRecords.h"
+#include "torrent/detail/SideThread.h"
 
 #include <libtorrent/alert_types.hpp>
 #include <libtorrent/session.hpp>
@@ -70,6 +71,7 @@ TorrentSession::TorrentSession(std::unique_ptr<lt::session> session, TorrentConf
       m_folder(std::move(folder)),
       m_uploadLimit(uploadLimit)
 {
+  m_side = std::make_unique<detail::SideThread>();
   m_totals.tick = Tick();
   m_lastCheckpoint = m_totals.tick;
   m_lastStatusRequest = m_totals.tick;
@@ -77,6 +79,13 @@ TorrentSession::TorrentSession(std::unique_ptr<lt::session> session, TorrentConf
 
 TorrentSession::~TorrentSession()
 {
+  // The side thread's last jobs call into the library session: they end while it is still there, and wake
+  // nobody (the owner's loop need not outlive the session).
+  {
+    std::lock_guard lock(m_peerLists->lock);
+    m_peerLists->wake = nullptr;
+  }
+  m_side.reset();
   // The wake callback may refer to the owner's loop, which need not outlive the library's shutdown.
   m_session->set_alert_notify([] {});
 }
@@ -138,7 +147,7 @@ Strong<ITorrent> TorrentSession::Add(const fs::path& torrentFile, const fs::path
   Strong<Torrent> torrent = FindTorrent(handle);
   if (!torrent) {
     torrent = MakeStrong<Torrent>(Strong<ITorrentSession>(this), handle, info, std::move(fastResumeFile),
-                                  UploadCap(m_uploadLimit));
+                                  UploadCap(m_uploadLimit), *m_side);
     m_torrents[handle] = torrent;
   }
   // The torrent's own record of the wanted files and their size (the library has the priorities already).
@@ -168,6 +177,10 @@ bool TorrentSession::GetPeers(std::vector<PeerRecord>& list) const
 
 void TorrentSession::InstallAlertHandler(std::function<void()> wake)
 {
+  {
+    std::lock_guard lock(m_peerLists->lock);
+    m_peerLists->wake = wake;
+  }
   m_session->set_alert_notify(wake ? std::move(wake) : [] {});
 }
 
@@ -183,6 +196,7 @@ void TorrentSession::Poll()
   m_session->pop_alerts(&alerts);
   for (const lt::alert* alert : alerts)
     HandleAlert(*alert);
+  ApplyPeerLists();
   m_polling = false;
   if (Tick() - m_lastStatusRequest >= kRefreshPeriodMs)
     RequestStatus();
@@ -258,29 +272,73 @@ void TorrentSession::OnStatusUpdate(const lt::state_update_alert& update)
 void TorrentSession::Refresh()
 {
   SessionTotals totals;
-  std::map<std::pair<std::string, uint16_t>, PeerRecord> peers;
   for (const auto& [handle, status] : m_statuses) {
-    // The library has no asynchronous peer list in this version: ask only while there are peers to list.
-    std::vector<lt::peer_info> peerInfo;
-    try {
-      if (status.num_peers > 0)
-        handle.get_peer_info(peerInfo);
-    } catch (const std::exception&) {
-      // The torrent is leaving the library session.
-    }
-    std::vector<PeerRecord> records = detail::ToPeerRecords(peerInfo);
-
     Strong<Torrent> torrent = FindTorrent(handle);
-    if (torrent) {
-      torrent->RecordPeers(records);
+    if (torrent)
       torrent->CapUpload(status.upload_payload_rate, status.upload_rate);
-    }
     totals.loaded += torrent ? detail::LoadedBytes(status, torrent->GetWantedSize())
                              : uint64_t(std::max<int64_t>(status.total_wanted_done, 0));
     totals.uploaded += uint64_t(std::max<int64_t>(status.total_payload_upload, 0));
     totals.downloadRate += status.download_payload_rate;
     totals.uploadRate += status.upload_payload_rate;
     totals.peers += status.num_peers;
+  }
+  // Only data that arrived makes the totals fresh: a download that gets nothing goes stale, which is what
+  // tells the job that its peers are lost.
+  totals.tick = totals.loaded != m_totals.loaded ? Tick() : m_totals.tick;
+  m_totals = totals;
+  RequestPeerLists();
+}
+
+void TorrentSession::RequestPeerLists()
+{
+  if (m_peerListsRequested)
+    return;
+  // The library has no asynchronous peer list in this version: the side thread waits for it. It asks only
+  // for torrents with peers.
+  std::vector<std::pair<lt::torrent_handle, bool>> handles;
+  for (const auto& [handle, status] : m_statuses)
+    handles.emplace_back(handle, status.num_peers > 0);
+  m_peerListsRequested = true;
+  m_side->Post([handles = std::move(handles), shared = m_peerLists] {
+    std::vector<std::pair<lt::torrent_handle, std::vector<PeerRecord>>> lists;
+    for (const auto& [handle, hasPeers] : handles) {
+      std::vector<lt::peer_info> peerInfo;
+      try {
+        if (hasPeers)
+          handle.get_peer_info(peerInfo);
+      } catch (const std::exception&) {
+        // The torrent is leaving the library session.
+      }
+      lists.emplace_back(handle, detail::ToPeerRecords(peerInfo));
+    }
+    std::function<void()> wake;
+    {
+      std::lock_guard lock(shared->lock);
+      shared->lists = std::move(lists);
+      shared->ready = true;
+      wake = shared->wake;
+    }
+    if (wake)
+      wake();
+  });
+}
+
+void TorrentSession::ApplyPeerLists()
+{
+  std::vector<std::pair<lt::torrent_handle, std::vector<PeerRecord>>> lists;
+  {
+    std::lock_guard lock(m_peerLists->lock);
+    if (!m_peerLists->ready)
+      return;
+    lists = std::move(m_peerLists->lists);
+    m_peerLists->ready = false;
+  }
+  m_peerListsRequested = false;
+  std::map<std::pair<std::string, uint16_t>, PeerRecord> peers;
+  for (auto& [handle, records] : lists) {
+    if (Strong<Torrent> torrent = FindTorrent(handle))
+      torrent->RecordPeers(records);
     for (PeerRecord& record : records) {
       PeerRecord& merged = peers[{record.address, record.port}];
       if (merged.address.empty()) {
@@ -294,10 +352,6 @@ void TorrentSession::Refresh()
       merged.uploadRate += record.uploadRate;
     }
   }
-  // Only data that arrived makes the totals fresh: a download that gets nothing goes stale, which is what
-  // tells the job that its peers are lost.
-  totals.tick = totals.loaded != m_totals.loaded ? Tick() : m_totals.tick;
-  m_totals = totals;
   m_peers.swap(peers);
 }
 

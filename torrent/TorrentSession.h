@@ -1,7 +1,8 @@
 #pragma once
 // The launcher's torrent session over one library session.
 //
-// Threads: see ITorrentSession; everything here belongs to the main thread.
+// Threads: see ITorrentSession; everything here belongs to the main thread, but the peer lists, which the
+// side thread fetches (detail::SideThread) and hands over through PeerLists.
 
 #include "torrent/ITorrentSession.h"
 
@@ -10,14 +11,19 @@
 #include <libtorrent/torrent_status.hpp>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
 namespace torrent {
 
 class Torrent;
+namespace detail {
+class SideThread;
+}
 
 class TorrentSession final : public ITorrentSession {
 public:
@@ -56,6 +62,16 @@ private:
   void Checkpoint();
   void Refresh();
   void RequestStatus();
+  void RequestPeerLists();
+  void ApplyPeerLists();
+
+  // The peer lists the side thread fetched, waiting for the main thread's next poll.
+  struct PeerLists {
+    std::mutex lock;
+    std::function<void()> wake;  // the owner's wake (InstallAlertHandler)
+    bool ready = false;
+    std::vector<std::pair<lt::torrent_handle, std::vector<PeerRecord>>> lists;
+  };
 
   std::unique_ptr<lt::session> m_session;
   const TorrentConfig m_config;
@@ -75,6 +91,11 @@ private:
   bool m_stopping = false;          // SaveResumeData was called
   bool m_resumeDataSaved = false;
   bool m_polling = false;
+  bool m_peerListsRequested = false;  // until their answer is applied
+
+  std::shared_ptr<PeerLists> m_peerLists = std::make_shared<PeerLists>();
+  // Destroyed first (see ~TorrentSession): its last jobs still use the library session.
+  std::unique_ptr<detail::SideThread> m_side;
 };
 
 }  // namespace torrent

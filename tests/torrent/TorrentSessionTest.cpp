@@ -154,9 +154,14 @@ TEST_F(TorrentSessionTest, CompleteTorrentSeedsAndLogsItsFinish)
   torrent->CollectWantedFiles(wanted);
   EXPECT_EQ(wanted.size(), 3u);
 
-  std::vector<std::string> log = TorrentLogLines();
-  auto finished = std::find(log.begin(), log.end(), ": Torrent Pack finished");
-  ASSERT_NE(finished, log.end()) << "time-stamped lines of the process's logs";
+  // The session's side thread writes the lines, off the main loop.
+  std::vector<std::string> log;
+  auto finished = log.end();
+  ASSERT_TRUE(PollUntil({session.Get()}, [&] {
+    log = TorrentLogLines();
+    finished = std::find(log.begin(), log.end(), ": Torrent Pack finished");
+    return finished != log.end() && std::distance(finished, log.end()) > 2;
+  })) << "time-stamped lines of the process's logs";
   ASSERT_NE(std::next(finished, 2), log.end());
   EXPECT_EQ(*std::next(finished, 2), ": Statistics:");
   EXPECT_TRUE(recorder->errors.empty());
