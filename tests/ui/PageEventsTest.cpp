@@ -174,6 +174,22 @@ TEST_F(PageEventsTest, PlaySendsTheLoginAndPasswordOrTheKey)
   EXPECT_EQ(m_page.Text("keyNotice"), Rus("playWithKey"));
 }
 
+TEST_F(PageEventsTest, TheFullGameDownloadsBesideTheRunningGameWhenTheSettingAsksForIt)
+{
+  Post("App.SetDownloadFullState", {"1"});
+  Post("Game.OnReady", {"0"});
+  Post("Game.OnRun");
+  EXPECT_EQ(m_page.Commands().back(), "4001");
+  Post("Repair.OnRequest");
+  Post("Repair.OnAnswer");
+  EXPECT_EQ(m_page.Commands().back(), "600");
+  EXPECT_EQ(m_page.Text("statusTitle"), Rus("downloadFull"));
+  Post("Repair.OnDownloadComplete");
+  EXPECT_EQ(m_page.Commands().back(), "4002") << "installed by the game flow, not by the repair's 6000";
+  Post("Game.FullInstallationFailed");
+  EXPECT_EQ(m_page.Text("cardTitle"), Rus("errorTitle"));
+}
+
 TEST_F(PageEventsTest, AnEmptyLoginIsAskedForBeforeTheGameStarts)
 {
   Post("Game.OnReady", {"0"});

@@ -47,6 +47,7 @@ LauncherTexts.ENG = {
   // Download panel
   downloadPatches: "Downloading the update",
   downloadRepair: "Downloading repair data",
+  downloadFull: "Downloading the full game",
   downloadLauncher: "Downloading the new launcher",
   downloadPlayDock: "Downloading PlayDock",
   downloadFuture: "Downloading the advance patch",

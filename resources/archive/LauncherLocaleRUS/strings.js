@@ -43,6 +43,7 @@ LauncherTexts.RUS = {
 
   downloadPatches: "Загрузка обновления",
   downloadRepair: "Загрузка данных для восстановления",
+  downloadFull: "Загрузка полной версии игры",
   downloadLauncher: "Загрузка нового лаунчера",
   downloadPlayDock: "Загрузка PlayDock",
   downloadFuture: "Загрузка предварительного патча",

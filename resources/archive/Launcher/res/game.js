@@ -5,6 +5,7 @@
 var Play = {
   hasKey: false,
   future: false,     // the advance patch is being requested or downloaded beside the game
+  full: false,       // the full client is being requested, downloaded or installed beside the game
   closeDelayMs: 3000,
   // Start errors after which the game's files are suspected: the player is offered the full check.
   checkCodes: ["-3", "-4", "-5", "-9", "-10"],
@@ -84,10 +85,15 @@ Page.On("Game.OnPreRun", function () {
 Page.On("Game.OnRun", function () {
   Screen.Status("gameRunning", null, "gameRunningDetail");
   Screen.Progress("done");
-  if (Play.WantsFuture())
+  if (Settings.downloadFull) {
+    // The player asked for the whole game in the background: the missing files come while it runs.
+    Play.full = true;
+    App.Send(App.Commands.FULL_DOWNLOAD_COMMAND);
+  } else if (Play.WantsFuture()) {
     App.Send(App.Commands.PATCHES_REQUEST_FUTURE_COMMAND);
-  else
+  } else {
     setTimeout(App.Exit, Play.closeDelayMs);
+  }
 });
 
 Page.On("Game.OnStartError", function (args) {
@@ -126,6 +132,7 @@ Page.On("Game.ExitGame", function () {
 });
 
 Page.On("Game.FullInstallationFailed", function () {
+  Play.full = false;
   Screen.Problem({ title: "errorTitle", text: "gameFullInstallFailed", retry: Checks.FullCheck,
                    retryKey: "fullCheckAction" });
 });

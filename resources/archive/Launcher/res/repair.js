@@ -98,7 +98,7 @@ Page.On("Repair.OnRequest", function () {
 });
 
 Page.On("Repair.OnAnswer", function () {
-  Download.Begin("downloadRepair", Checks.Repair);
+  Download.Begin(Play.full ? "downloadFull" : "downloadRepair", Checks.Repair);
   App.Send(App.Commands.RIP_DOWNLOAD_COMMAND);
 });
 
@@ -125,7 +125,8 @@ Page.On("Repair.OnDownloadStart", function () {
 
 Page.On("Repair.OnDownloadComplete", function () {
   Download.Complete();
-  App.Send(App.Commands.RIP_APPLY_COMMAND);
+  // Beside the game the full client's files are installed by the game flow, which then ends the launcher.
+  App.Send(Play.full ? App.Commands.FULL_DOWNLOADED_COMMAND : App.Commands.RIP_APPLY_COMMAND);
 });
 
 Page.On("Repair.OnError", function () {
