@@ -17,18 +17,7 @@ DATA=/tmp/kr-bench-download
 WORK="$(mktemp -d /tmp/kr-bench-download-run.XXXXXX)"
 FILES=(part0.bin part1.bin part2.bin part3.bin)
 
-free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
-wait_port() { for _ in $(seq 200); do (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null && return 0; sleep 0.05; done; return 1; }
-seconds() { local start=$EPOCHREALTIME; "$@" >/dev/null 2>&1; awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { print b - a }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
-
-PIDS=()
-cleanup() {
-  for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
+. "$ROOT/bench/lib/common.sh"
 
 if [ ! -f "$DATA/www/Bench/${FILES[3]}" ]; then
   echo "making 512 MiB of data in $DATA ..." >&2
@@ -38,25 +27,7 @@ if [ ! -f "$DATA/www/Bench/${FILES[3]}" ]; then
 fi
 
 # nginx serves the content (the web seed) and the tracker's answer.
-NGINX_PORT=$(free_port)
-mkdir -p "$WORK/nginx/temp"
-cat > "$WORK/nginx/nginx.conf" <<CONF
-master_process off;
-pid $WORK/nginx/nginx.pid;
-error_log $WORK/nginx/error.log;
-events { worker_connections 256; }
-http {
-  access_log off;
-  sendfile on;
-  client_body_temp_path $WORK/nginx/temp/body; proxy_temp_path $WORK/nginx/temp/proxy;
-  fastcgi_temp_path $WORK/nginx/temp/fastcgi; uwsgi_temp_path $WORK/nginx/temp/uwsgi; scgi_temp_path $WORK/nginx/temp/scgi;
-  default_type application/octet-stream;
-  server { listen 127.0.0.1:$NGINX_PORT; root $DATA/www; }
-}
-CONF
-nginx -p "$WORK/nginx" -e "$WORK/nginx/error.log" -c "$WORK/nginx/nginx.conf" -g 'daemon off;' &
-PIDS+=($!)
-wait_port "$NGINX_PORT"
+start_nginx
 
 # Two torrents of the same content: one with the tracker (the peer run), one with the web seed.
 "$KRTOOL" torrent make "$DATA/www/Bench" "$WORK/peer.torrent" --v1 >/dev/null

@@ -14,16 +14,7 @@ TREE=/tmp/kr-bench-check-1.9g
 DATA=/tmp/kr-bench-main-loop
 WORK="$(mktemp -d /tmp/kr-bench-main-loop-run.XXXXXX)"
 
-free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
-wait_port() { for _ in $(seq 200); do (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null && return 0; sleep 0.05; done; return 1; }
-
-PIDS=()
-cleanup() {
-  for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
+. "$ROOT/bench/lib/common.sh"
 
 "$ROOT/bench/lib/check_tree.sh" "$TREE" "$KRTOOL"
 if [ ! -f "$DATA/www/Download/part1.bin" ]; then
@@ -33,25 +24,7 @@ if [ ! -f "$DATA/www/Download/part1.bin" ]; then
   for f in part0.bin part1.bin; do head -c $((256 << 20)) /dev/urandom >"$DATA/www/Download/$f"; done
 fi
 
-NGINX_PORT=$(free_port)
-mkdir -p "$WORK/nginx/temp"
-cat >"$WORK/nginx/nginx.conf" <<CONF
-master_process off;
-pid $WORK/nginx/nginx.pid;
-error_log $WORK/nginx/error.log;
-events { worker_connections 64; }
-http {
-  access_log off;
-  sendfile on;
-  client_body_temp_path $WORK/nginx/temp/body; proxy_temp_path $WORK/nginx/temp/proxy;
-  fastcgi_temp_path $WORK/nginx/temp/fastcgi; uwsgi_temp_path $WORK/nginx/temp/uwsgi; scgi_temp_path $WORK/nginx/temp/scgi;
-  default_type application/octet-stream;
-  server { listen 127.0.0.1:$NGINX_PORT; root $DATA/www; }
-}
-CONF
-nginx -p "$WORK/nginx" -e "$WORK/nginx/error.log" -c "$WORK/nginx/nginx.conf" -g 'daemon off;' &
-PIDS+=($!)
-wait_port "$NGINX_PORT"
+start_nginx
 "$KRTOOL" torrent make "$DATA/www/Download" "$WORK/download.torrent" --webseed "http://127.0.0.1:$NGINX_PORT/" >/dev/null
 
 mkdir -p "$WORK/out"

@@ -19,17 +19,7 @@ WORK="$(mktemp -d /tmp/kr-bench-repair-run.XXXXXX)"
 FILES=1000
 DAMAGED=10
 
-free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
-wait_port() { for _ in $(seq 200); do (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null && return 0; sleep 0.05; done; return 1; }
-seconds() { local start=$EPOCHREALTIME; "$@" >/dev/null 2>&1; awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { print b - a }'; }
-
-PIDS=()
-cleanup() {
-  for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
+. "$ROOT/bench/lib/common.sh"
 
 if [ ! -f "$DATA/www/patch/repair/game.version" ]; then
   echo "making a 1 GiB release in $DATA ..." >&2
@@ -39,27 +29,8 @@ if [ ! -f "$DATA/www/patch/repair/game.version" ]; then
   "$KRTOOL" version make "$DATA/www/seed/1.0.3" 1.0.3 "$KEY" "$DATA/www/patch/repair/game.version" >/dev/null
 fi
 
-NGINX_PORT=$(free_port)
+start_nginx
 URL="http://127.0.0.1:$NGINX_PORT"
-mkdir -p "$WORK/nginx/temp"
-cat > "$WORK/nginx/nginx.conf" <<CONF
-master_process off;
-pid $WORK/nginx/nginx.pid;
-error_log $WORK/nginx/error.log;
-events { worker_connections 256; }
-http {
-  log_format bytes '\$uri \$body_bytes_sent';
-  access_log $WORK/nginx/access.log bytes;
-  sendfile on;
-  client_body_temp_path $WORK/nginx/temp/body; proxy_temp_path $WORK/nginx/temp/proxy;
-  fastcgi_temp_path $WORK/nginx/temp/fastcgi; uwsgi_temp_path $WORK/nginx/temp/uwsgi; scgi_temp_path $WORK/nginx/temp/scgi;
-  default_type application/octet-stream;
-  server { listen 127.0.0.1:$NGINX_PORT; root $DATA/www; }
-}
-CONF
-nginx -p "$WORK/nginx" -e "$WORK/nginx/error.log" -c "$WORK/nginx/nginx.conf" -g 'daemon off;' &
-PIDS+=($!)
-wait_port "$NGINX_PORT"
 
 # The server's documents for this port: the repair torrent with its web seed, the launcher's torrent, history.
 "$KRTOOL" torrent make "$DATA/www/seed/1.0.3" "$WORK/repair.torrent" --v1 --webseed "$URL/seed/" >/dev/null
@@ -92,7 +63,7 @@ echo "krtool repair ..." >&2
 "$KRTOOL" repair "$GAME" > "$WORK/repair.out"
 REPAIR=$(awk '/^(download|application)$/ { step = 1; next } step && /took/ { total += $2; step = 0 } END { print total }' \
   "$WORK/repair.out")
-FETCHED=$(awk '$1 ~ /^\/seed\// { sum += $2 } END { print sum + 0 }' "$WORK/nginx/access.log")
+FETCHED=$(sent_bytes '^/seed/')
 PIECE=$(python3 -c "
 import re, sys
 data = open(sys.argv[1], 'rb').read()

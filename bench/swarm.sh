@@ -26,19 +26,10 @@ LIMITED_COUNT=${LIMITED_COUNT:-8}
 RATE_MIB=${RATE_MIB:-32}
 UPLOAD_LIMIT=${UPLOAD_LIMIT:-1024}
 
-free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
-wait_port() { for _ in $(seq 200); do (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null && return 0; sleep 0.05; done; return 1; }
+. "$ROOT/bench/lib/common.sh"
 port_free() { ! (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
 elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", b - a }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
-PIDS=()
-cleanup() {
-  for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
 
 # The release: 1.0.0 a small tree, 1.0.1 the same with 256 MiB of new data; the patch between them is what
 # the launchers fetch. The web seed's and the tracker's ports are part of the torrents, so they are kept.
@@ -80,36 +71,6 @@ opentracker -i 127.0.0.1 -p "$TRACKER_PORT" -P "$TRACKER_PORT" -d "$WORK/tracker
 PIDS+=($!)
 wait_port "$TRACKER_PORT"
 
-# nginx with the access log of the bytes sent; with a limit (limit_rate per request), a small send buffer, since
-# nginx paces only what the socket does not take at once and loopback's buffers take a whole request.
-NGINX_PID=""
-start_nginx() {
-  local limit="$1"
-  mkdir -p "$WORK/nginx/temp"
-  cat >"$WORK/nginx/nginx.conf" <<CONF
-master_process off;
-pid $WORK/nginx/nginx.pid;
-error_log $WORK/nginx/error.log;
-events { worker_connections 1024; }
-http {
-  log_format bytes '\$uri \$body_bytes_sent';
-  access_log $WORK/nginx/access.log bytes;
-  sendfile on;
-  ${limit:+limit_rate $limit;}
-  client_body_temp_path $WORK/nginx/temp/body; proxy_temp_path $WORK/nginx/temp/proxy;
-  fastcgi_temp_path $WORK/nginx/temp/fastcgi; uwsgi_temp_path $WORK/nginx/temp/uwsgi; scgi_temp_path $WORK/nginx/temp/scgi;
-  default_type application/octet-stream;
-  server { listen 127.0.0.1:$NGINX_PORT${limit:+ sndbuf=64k}; root $DATA/www; }
-}
-CONF
-  : >"$WORK/nginx/access.log"
-  nginx -p "$WORK/nginx" -e "$WORK/nginx/error.log" -c "$WORK/nginx/nginx.conf" -g 'daemon off;' &
-  NGINX_PID=$!
-  PIDS+=($NGINX_PID)
-  wait_port "$NGINX_PORT"
-}
-stop_nginx() { kill "$NGINX_PID"; wait "$NGINX_PID" 2>/dev/null || true; }
-sent_bytes() { awk '{ s += $2 } END { print s + 0 }' "$WORK/nginx/access.log"; }
 
 # Runs N launchers; sets SWARM_SECONDS and SWARM_BYTES; fails when a copy is not whole.
 run_swarm() {
