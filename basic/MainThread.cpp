@@ -3,7 +3,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-namespace basic {
+namespace Basic {
 
 bool IsMainThread()
 {
@@ -12,4 +12,4 @@ bool IsMainThread()
   return isMain;
 }
 
-}  // namespace basic
+}  // namespace Basic

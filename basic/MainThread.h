@@ -10,15 +10,15 @@
 
 #include "basic/Report.h"
 
-namespace basic {
+namespace Basic {
 
 // True on the process's first thread.
 bool IsMainThread();
 
-}  // namespace basic
+}  // namespace Basic
 
 #ifdef KR_THREAD_CHECKS
-#define KR_ASSERT_MAIN_THREAD() ((void)KR_CHECK(::basic::IsMainThread(), "Called off the main thread"))
+#define KR_ASSERT_MAIN_THREAD() ((void)KR_CHECK(::Basic::IsMainThread(), "Called off the main thread"))
 #else
 #define KR_ASSERT_MAIN_THREAD() ((void)0)
 #endif

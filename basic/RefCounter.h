@@ -59,7 +59,7 @@ private:
   bool m_mainThreadOnly = false;
 };
 
-namespace basic::detail {
+namespace Basic::Detail {
 template <class T>
 T* FromCounter(RefCounter* counter)
 {
@@ -68,7 +68,7 @@ T* FromCounter(RefCounter* counter)
   else
     return dynamic_cast<T*>(counter);  // RefCounter is a virtual base of T
 }
-}  // namespace basic::detail
+}  // namespace Basic::Detail
 
 // An owning pointer: one machine word, never allocates.
 template <class T>
@@ -171,9 +171,9 @@ public:
   // Live: not null and the target's contents not destroyed.
   KR_DEAD_OBJECT_ACCESS bool IsValid() const { return m_counter && m_counter->IsAlive(); }
   explicit operator bool() const { return IsValid(); }
-  Strong<T> Lock() const { return IsValid() ? Strong<T>(basic::detail::FromCounter<T>(m_counter)) : Strong<T>(); }
+  Strong<T> Lock() const { return IsValid() ? Strong<T>(Basic::Detail::FromCounter<T>(m_counter)) : Strong<T>(); }
   // The raw pointer when live, else null; does not hold the object.
-  T* Get() const { return IsValid() ? basic::detail::FromCounter<T>(m_counter) : nullptr; }
+  T* Get() const { return IsValid() ? Basic::Detail::FromCounter<T>(m_counter) : nullptr; }
 
   friend bool operator==(const Weak& a, const Weak& b) { return a.m_counter == b.m_counter; }
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace basic {
+namespace Basic {
 
 const char* ReportSourceName(const char* file, char* buffer, unsigned bufferSize)
 {
@@ -32,4 +32,4 @@ void Report(const char* file, unsigned line, const char* format, ...)
   std::fflush(stdout);
 }
 
-}  // namespace basic
+}  // namespace Basic

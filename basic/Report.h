@@ -5,7 +5,7 @@
 //
 // Thread-safe: each report is written with one call.
 
-namespace basic {
+namespace Basic {
 
 // `file` is __FILE__; the folder and the extension are dropped when printing.
 // `format` is a printf format; pass "%s" and the text for text that may hold '%'.
@@ -14,10 +14,10 @@ void Report(const char* file, unsigned line, const char* format, ...) __attribut
 // The source name as reports print it: "io/Streams.cpp" -> "Streams".
 const char* ReportSourceName(const char* file, char* buffer, unsigned bufferSize);
 
-}  // namespace basic
+}  // namespace Basic
 
 // Reports a diagnostic line for the current source file and line.
-#define KR_REPORT(...) ::basic::Report(__FILE__, __LINE__, __VA_ARGS__)
+#define KR_REPORT(...) ::Basic::Report(__FILE__, __LINE__, __VA_ARGS__)
 
 // Reports `text` when `condition` does not hold; evaluates to the condition.
 #define KR_CHECK(condition, text) ((condition) ? true : (KR_REPORT("%s", text), false))

@@ -54,7 +54,7 @@ void ReportReady()
 
 int RunLauncherChild()
 {
-  platform::OpenDisplay();
+  Platform::OpenDisplay();
   Strong<AppParams> params(new AppParams);
   AppParams::Publish(params);
   params->LoadStartValues();

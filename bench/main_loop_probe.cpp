@@ -1,7 +1,7 @@
 // How late the launcher's main loop answers while its heaviest work runs: the full check of an installation
 // (command 50 through MainState, as the page starts it) and a download (the launcher's torrent session,
 // polled when its alerts wake the loop and on the download jobs' tick) at the same time. A 10 ms GLib timeout
-// (platform::AddRepeatingTimeout, as the launcher's timers) records how much later than due it fires; the
+// (Platform::AddRepeatingTimeout, as the launcher's timers) records how much later than due it fires; the
 // worst and the 99th percentile are printed. bench/main_loop.sh makes the tree, the data and the web seed.
 //
 //   bench_main_loop --tree=DIR --torrent=FILE --out=DIR [--only=check|download]   (DIR holds Profiles/game.version)
@@ -54,7 +54,7 @@ void OnProbe(void* data)
   probe->last = now;
 }
 
-bool Seen(const krtool::RecordingWindow& window, const char* name)
+bool Seen(const KrTool::RecordingWindow& window, const char* name)
 {
   return std::any_of(window.m_events.begin(), window.m_events.end(),
                      [&](const std::vector<std::string>& event) { return event.at(0) == name; });
@@ -85,19 +85,19 @@ int main(int argc, char** argv)
   Config::LinkKeyTable();
 
   // The download: the torrent's own web seed, a session of this machine only.
-  torrent::TorrentConfig config;
+  BitTorrent::TorrentConfig config;
   config.localOnly = true;
   config.listenPortFirst = 0;
   config.listenPortLast = 0;
-  Strong<torrent::ITorrentSession> session = torrent::CreateTorrentSession(config, out, kUploadLimit);
-  Strong<torrent::ITorrent> download = session ? session->AddTorrent(torrentFile) : nullptr;
+  Strong<BitTorrent::ITorrentSession> session = BitTorrent::CreateTorrentSession(config, out, kUploadLimit);
+  Strong<BitTorrent::ITorrent> download = session ? session->AddTorrent(torrentFile) : nullptr;
   if (!download) {
     std::fprintf(stderr, "cannot start the download of %s into %s\n", torrentFile.c_str(), out.c_str());
     return 1;
   }
   struct Tick {
-    Strong<torrent::ITorrentSession> session;
-    Strong<torrent::ITorrent> torrent;
+    Strong<BitTorrent::ITorrentSession> session;
+    Strong<BitTorrent::ITorrent> torrent;
     bool done = false;
     double longestPollMs = 0;
     // The session's poll and the totals, as a job's tick takes them.
@@ -106,18 +106,18 @@ int main(int argc, char** argv)
       const Clock::time_point start = Clock::now();
       session->Poll();
       longestPollMs = std::max(longestPollMs, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-      torrent::SessionTotals totals;
+      BitTorrent::SessionTotals totals;
       session->GetTotals(totals);
       done = totals.loaded >= torrent->GetWantedSize();
     }
   } tick{session, download};
-  platform::MainLoopWaker waker([&] { tick.Poll(); });
+  Platform::MainLoopWaker waker([&] { tick.Poll(); });
   session->InstallAlertHandler(waker.WakeFunction());
-  const unsigned tickId = platform::AddRepeatingTimeout(
+  const unsigned tickId = Platform::AddRepeatingTimeout(
       kDownloadTickMs, [](void* data) { static_cast<Tick*>(data)->Poll(); }, &tick, nullptr);
 
   // The full check, as the page asks for it.
-  krtool::RecordingWindow window;
+  KrTool::RecordingWindow window;
   auto params = MakeStrong<AppParams>();
   params->m_gameRoot = tree.ends_with('/') ? tree : tree + "/";
   params->m_gameVersionFile = "Profiles/game.version";
@@ -126,8 +126,8 @@ int main(int argc, char** argv)
   auto main = MakeStrong<MainState>(&window, params);
 
   Probe probe;
-  const unsigned probeId = platform::AddRepeatingTimeout(kProbePeriodMs, OnProbe, &probe, nullptr);
-  const uint64_t started = platform::MonotonicMilliseconds();
+  const unsigned probeId = Platform::AddRepeatingTimeout(kProbePeriodMs, OnProbe, &probe, nullptr);
+  const uint64_t started = Platform::MonotonicMilliseconds();
   if (runDownload)
     download->SetPaused(false);
   if (runCheck && !main->OnCommand(CommandCode::FullCheckRun, " ")) {
@@ -136,15 +136,15 @@ int main(int argc, char** argv)
   }
   uint64_t checkMs = runCheck ? 0 : 1, downloadMs = runDownload ? 0 : 1;
   while (!checkMs || !downloadMs) {
-    platform::RunMainLoopFor(50);
-    const uint64_t now = platform::MonotonicMilliseconds() - started;
+    Platform::RunMainLoopFor(50);
+    const uint64_t now = Platform::MonotonicMilliseconds() - started;
     if (!checkMs && (Seen(window, "FullCheck.OnSuccess") || Seen(window, "FullCheck.OnComplete")))
       checkMs = now;
     if (!downloadMs && tick.done)
       downloadMs = now;
   }
-  platform::RemoveTimeout(probeId);
-  platform::RemoveTimeout(tickId);
+  Platform::RemoveTimeout(probeId);
+  Platform::RemoveTimeout(tickId);
 
   std::vector<double> late = probe.late;
   std::sort(late.begin(), late.end());

@@ -1,8 +1,10 @@
-# kr_add_test(NAME name LABEL unit|integration|ui SOURCES ... LIBS ... [RESOURCE_LOCK lock])
+# kr_add_test(NAME name LABEL unit|integration|ui SOURCES ... LIBS ... [RESOURCE_LOCK lock] [THREADED])
 # One GoogleTest executable; its cases are registered with CTest under the given label. Cases that hold a
 # machine-wide resource name it in RESOURCE_LOCK, so that CTest never runs two of them at once.
+# THREADED marks an executable whose code runs threads of its own: its cases also carry the label "threaded",
+# and the target `threaded_tests` builds all of them, which is what the ThreadSanitizer run builds and runs.
 function(kr_add_test)
-  cmake_parse_arguments(T "" "NAME;LABEL;TIMEOUT;RESOURCE_LOCK" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "THREADED" "NAME;LABEL;TIMEOUT;RESOURCE_LOCK" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   if(NOT T_TIMEOUT)
@@ -15,4 +17,18 @@ function(kr_add_test)
   gtest_discover_tests(${T_NAME}
     PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT} ${_kr_lock}
     DISCOVERY_TIMEOUT 60)
+  if(T_THREADED)
+    # The discovered cases' properties cannot carry a list, so a second CTest script, read after the
+    # discovery's, gives them both labels.
+    set(_kr_script ${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_threaded.cmake)
+    file(WRITE ${_kr_script}
+      "foreach(test IN LISTS ${T_NAME}_TESTS)\n"
+      "  set_tests_properties(\"\${test}\" PROPERTIES LABELS \"${T_LABEL};threaded\")\n"
+      "endforeach()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_kr_script})
+    if(NOT TARGET threaded_tests)
+      add_custom_target(threaded_tests)
+    endif()
+    add_dependencies(threaded_tests ${T_NAME})
+  endif()
 endfunction()

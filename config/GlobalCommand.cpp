@@ -20,7 +20,7 @@ void GlobalCommand::Register(const char* name, GlobalCommandHandler handler, voi
 {
   if (m_registered) {
     // A fixed number, like the registry's diagnostics.
-    basic::Report(__FILE__, 39, "global command already registered: %s", name);
+    Basic::Report(__FILE__, 39, "global command already registered: %s", name);
     return;
   }
   m_name = name ? name : "";

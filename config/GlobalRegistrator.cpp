@@ -14,7 +14,7 @@ bool g_registryDestroyed = false;
 // where the check sits in this file.
 void Diagnose(unsigned number, const char* format, const std::string& name = {})
 {
-  basic::Report(__FILE__, number, format, name.c_str());
+  Basic::Report(__FILE__, number, format, name.c_str());
 }
 
 template <class T>

@@ -92,9 +92,9 @@ private:
   // Copies `value` into every bound object except `source`, then runs the callback.
   void Propagate(const std::string& name, const GlobalValue& value, const GlobalVar* source);
 
-  // Keyed by name (compared exactly, hashed with nstl::NameHash).
-  nstl::hash_map<std::string, VarEntry> m_vars;
-  nstl::hash_map<std::string, CommandEntry> m_commands;
-  nstl::hash_map<std::string, std::string> m_aliases;
+  // Keyed by name (compared exactly, hashed with NStl::NameHash).
+  NStl::hash_map<std::string, VarEntry> m_vars;
+  NStl::hash_map<std::string, CommandEntry> m_commands;
+  NStl::hash_map<std::string, std::string> m_aliases;
   bool m_firstChangeSeen = false;
 };

@@ -138,7 +138,7 @@ void FileLineWriter::WriteLine(std::string_view line)
 
 bool FileLineWriter::Commit()
 {
-  return !m_path.empty() && io::ReplaceFileAtomically(m_path, m_contents);
+  return !m_path.empty() && IO::ReplaceFileAtomically(m_path, m_contents);
 }
 
 }  // namespace Config

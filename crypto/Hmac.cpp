@@ -3,7 +3,7 @@
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
-namespace crypto {
+namespace Crypto {
 
 HmacSha256Digest HmacSha256(std::string_view key, std::string_view message)
 {
@@ -16,4 +16,4 @@ HmacSha256Digest HmacSha256(std::string_view key, std::string_view message)
   return digest;
 }
 
-}  // namespace crypto
+}  // namespace Crypto

@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <string_view>
 
-namespace crypto {
+namespace Crypto {
 
 using HmacSha256Digest = std::array<uint8_t, 32>;
 
 HmacSha256Digest HmacSha256(std::string_view key, std::string_view message);
 
-}  // namespace crypto
+}  // namespace Crypto

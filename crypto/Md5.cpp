@@ -4,7 +4,7 @@
 
 #include <openssl/evp.h>
 
-namespace crypto {
+namespace Crypto {
 
 // OpenSSL can refuse MD5 (a FIPS-only configuration). Then every digest is all zeros, which matches no
 // real file or signature: checks fail closed instead of passing.
@@ -56,4 +56,4 @@ Md5Digest ComputeMd5(std::span<const uint8_t> data)
   return md5.Final();
 }
 
-}  // namespace crypto
+}  // namespace Crypto

@@ -11,7 +11,7 @@
 
 struct evp_md_ctx_st;
 
-namespace crypto {
+namespace Crypto {
 
 using Md5Digest = std::array<uint8_t, 16>;
 
@@ -37,4 +37,4 @@ private:
 // The digest of one whole buffer.
 Md5Digest ComputeMd5(std::span<const uint8_t> data);
 
-}  // namespace crypto
+}  // namespace Crypto

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <vector>
 
-namespace crypto {
+namespace Crypto {
 namespace {
 
 constexpr std::string_view kKeyLabel = "Kestrel Realms password key ";
@@ -71,4 +71,4 @@ std::optional<std::u16string> DecodePassword(std::string_view encoded, uint32_t 
   return password;
 }
 
-}  // namespace crypto
+}  // namespace Crypto

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace crypto {
+namespace Crypto {
 
 // The key: the MD5 digest of the ASCII text "Kestrel Realms password key " followed by the process id in
 // decimal (no sign, no leading zeros, no terminator), read as four little-endian 32-bit words.
@@ -27,4 +27,4 @@ std::string EncodePassword(std::u16string_view password, uint32_t processId);
 // whole number (>= 2) of 8-digit hexadecimal words.
 std::optional<std::u16string> DecodePassword(std::string_view encoded, uint32_t processId);
 
-}  // namespace crypto
+}  // namespace Crypto

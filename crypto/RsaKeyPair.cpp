@@ -2,7 +2,7 @@
 
 #include "crypto/detail/RsaKey.h"
 
-namespace crypto {
+namespace Crypto {
 
 bool IsSupportedRsaKeySize(unsigned bits)
 {
@@ -14,11 +14,11 @@ std::optional<RsaKeyPair> GenerateRsaKeyPair(unsigned bits)
 {
   if (!IsSupportedRsaKeySize(bits))
     return std::nullopt;
-  detail::RsaKey key;
+  Detail::RsaKey key;
   RsaKeyPair pair;
   if (!key.Generate(bits) || !key.Export(PK_PRIVATE, pair.privateKey) || !key.Export(PK_PUBLIC, pair.publicKey))
     return std::nullopt;
   return pair;
 }
 
-}  // namespace crypto
+}  // namespace Crypto

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-namespace crypto {
+namespace Crypto {
 
 // The modulus sizes key generation supports (LibTomCrypt's range); the size must be a multiple of 16.
 constexpr unsigned kMinRsaKeyBits = 1024;
@@ -22,4 +22,4 @@ bool IsSupportedRsaKeySize(unsigned bits);
 // size or a library error. Takes seconds for 4096 bits. Any thread may call it.
 std::optional<RsaKeyPair> GenerateRsaKeyPair(unsigned bits);
 
-}  // namespace crypto
+}  // namespace Crypto

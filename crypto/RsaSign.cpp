@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-namespace crypto {
+namespace Crypto {
 namespace {
 
 constexpr unsigned long kSaltBytes = 8;
@@ -20,7 +20,7 @@ public:
   bool Sign(std::span<const uint8_t> data, std::vector<uint8_t>& signature) override
   {
     signature.clear();
-    const detail::TomCryptIndexes* tom = detail::RegisterTomCrypt();
+    const Detail::TomCryptIndexes* tom = Detail::RegisterTomCrypt();
     if (!tom || !m_key.IsPrivate())
       return false;
     Md5Digest digest = ComputeMd5(data);
@@ -39,7 +39,7 @@ public:
 
   bool Verify(std::span<const uint8_t> data, std::span<const uint8_t> signature) override
   {
-    const detail::TomCryptIndexes* tom = detail::RegisterTomCrypt();
+    const Detail::TomCryptIndexes* tom = Detail::RegisterTomCrypt();
     // LibTomCrypt aborts the process on a null signature pointer: an empty signature is simply invalid.
     if (!tom || signature.empty())
       return false;
@@ -51,7 +51,7 @@ public:
   }
 
 private:
-  detail::RsaKey m_key;
+  Detail::RsaKey m_key;
 };
 
 }  // namespace
@@ -64,4 +64,4 @@ Strong<IRsaSign> CreateRsaSign(std::span<const uint8_t> key)
   return sign;
 }
 
-}  // namespace crypto
+}  // namespace Crypto

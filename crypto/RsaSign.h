@@ -10,7 +10,7 @@
 #include <span>
 #include <vector>
 
-namespace crypto {
+namespace Crypto {
 
 class IRsaSign : public RefCounter {
 public:
@@ -26,4 +26,4 @@ public:
 // it does not import. Any thread may call it.
 Strong<IRsaSign> CreateRsaSign(std::span<const uint8_t> key);
 
-}  // namespace crypto
+}  // namespace Crypto

@@ -2,7 +2,7 @@
 
 #include "basic/Report.h"
 
-namespace crypto {
+namespace Crypto {
 namespace {
 
 constexpr uint32_t kDelta = 0x9E3779B9;
@@ -54,4 +54,4 @@ void XxteaDecrypt(std::span<uint32_t> words, const TeaKey& key)
   }
 }
 
-}  // namespace crypto
+}  // namespace Crypto

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-namespace crypto {
+namespace Crypto {
 
 using TeaKey = std::array<uint32_t, 4>;
 
@@ -15,4 +15,4 @@ using TeaKey = std::array<uint32_t, 4>;
 void XxteaEncrypt(std::span<uint32_t> words, const TeaKey& key);
 void XxteaDecrypt(std::span<uint32_t> words, const TeaKey& key);
 
-}  // namespace crypto
+}  // namespace Crypto

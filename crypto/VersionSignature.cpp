@@ -4,21 +4,21 @@
 #include "crypto/RsaSign.h"
 #include "crypto/detail/GameVersionKeyData.h"
 
-namespace crypto {
+namespace Crypto {
 
 std::span<const uint8_t> GameVersionKey()
 {
-  return {detail::kGameVersionKey, detail::kGameVersionKeySize};
+  return {Detail::kGameVersionKey, Detail::kGameVersionKeySize};
 }
 
 bool IsDevelopmentVersionKey()
 {
-  return detail::kGameVersionKeyIsDevelopment;
+  return Detail::kGameVersionKeyIsDevelopment;
 }
 
 const char* GameVersionKeyDescription()
 {
-  return detail::kGameVersionKeyIsDevelopment
+  return Detail::kGameVersionKeyIsDevelopment
              ? "built-in development key (tests/keys/dev.pub.der: for tests and the demo only, not for release)"
              : "built-in publisher key";
 }
@@ -33,4 +33,4 @@ bool VerifyVersionSignature(std::span<const uint8_t> data, std::span<const uint8
   return sign->Verify(data, signature);
 }
 
-}  // namespace crypto
+}  // namespace Crypto

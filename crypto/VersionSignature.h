@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-namespace crypto {
+namespace Crypto {
 
 // The built-in key, DER as read from the key file.
 std::span<const uint8_t> GameVersionKey();
@@ -20,4 +20,4 @@ const char* GameVersionKeyDescription();
 // the key does not import. Any thread may call it.
 bool VerifyVersionSignature(std::span<const uint8_t> data, std::span<const uint8_t> signature);
 
-}  // namespace crypto
+}  // namespace Crypto

@@ -21,16 +21,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     return 0;
   }
   const std::string path = "/proc/self/fd/" + std::to_string(fd);
-  patch::PatchReader reader;
+  Patch::PatchReader reader;
   std::string error;
   if (reader.Open(path, error)) {
-    patch::PatchRecord record;
-    while (reader.Next(record, error) && record.m_kind != patch::RecordKind::kEnd) {
+    Patch::PatchRecord record;
+    while (reader.Next(record, error) && record.m_kind != Patch::RecordKind::kEnd) {
       if (record.HasPayload()) {
         uint64_t decoded = 0;
         // The engine takes the size from the version file; the record's own claim stands in for it here.
         const uint64_t expected = std::min<uint64_t>(record.m_newSize, 64u << 20);
-        patch::DecodeFrame(reader, {}, expected, [&](std::span<const uint8_t> bytes) {
+        Patch::DecodeFrame(reader, {}, expected, [&](std::span<const uint8_t> bytes) {
           decoded += bytes.size();
           return decoded <= expected;
         }, error);
@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   }
   ::close(fd);
 
-  patch::Journal journal;
-  patch::ParseJournal(std::string_view(reinterpret_cast<const char*>(data), size), journal, error);
+  Patch::Journal journal;
+  Patch::ParseJournal(std::string_view(reinterpret_cast<const char*>(data), size), journal, error);
   return 0;
 }

@@ -10,8 +10,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
   std::span<const uint8_t> input(data, size);
   static const uint8_t kPayload[] = {'v', 'e', 'r', 's', 'i', 'o', 'n'};
-  if (Strong<crypto::IRsaSign> sign = crypto::CreateRsaSign(input))
+  if (Strong<Crypto::IRsaSign> sign = Crypto::CreateRsaSign(input))
     sign->Verify(kPayload, input);
-  crypto::VerifyVersionSignature(kPayload, input);
+  Crypto::VerifyVersionSignature(kPayload, input);
   return 0;
 }

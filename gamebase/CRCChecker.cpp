@@ -70,7 +70,7 @@ int32_t CRCChecker5::CheckFile(const std::string& folderPath, const Content& rec
     return SizeMismatch;
   if (!(record.m_flags & Content::kFullHash))
     return CheckOk;
-  const crypto::Md5Digest full = quick.m_isFullMd5 ? quick.m_digest : FullMd5(file);
+  const Crypto::Md5Digest full = quick.m_isFullMd5 ? quick.m_digest : FullMd5(file);
   return full == record5->m_fullHash ? CheckOk : HashMismatch;
 }
 

@@ -45,7 +45,7 @@ public:
                               const Progress& progress);
 };
 
-// The modules loaded into this process (platform::LoadedModules, the first 1024 of them) that lie under
+// The modules loaded into this process (Platform::LoadedModules, the first 1024 of them) that lie under
 // `root`, relative to it and in lower case, as FullCheckSettings wants them. Any thread.
 std::vector<std::string> OwnModulesUnder(const std::string& root);
 

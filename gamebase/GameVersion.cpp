@@ -85,7 +85,7 @@ int32_t GameVersionBase::Check(std::string& path, bool markedOnly)
   return CheckOk;
 }
 
-bool GameVersionBase::ParseFolderList(detail::FieldReader& reader)
+bool GameVersionBase::ParseFolderList(Detail::FieldReader& reader)
 {
   uint32_t folderCount = 0;
   if (!reader.ReadU32(folderCount))
@@ -118,7 +118,7 @@ bool GameVersionBase::ParseCompressedFolderList(const Strong<CDataStream>& data,
 {
   Strong<ZipReader> inflater = MakeStrong<ZipReader>(MakeStrong<ZipMemoryStream>(data), start, length,
                                                      ZipReader::Format::kZlib);
-  detail::FieldReader reader(*inflater);
+  Detail::FieldReader reader(*inflater);
   return ParseFolderList(reader);
 }
 

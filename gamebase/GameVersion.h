@@ -53,8 +53,8 @@ public:
 
 class Content5 : public Content {
 public:
-  crypto::Md5Digest m_fullHash{};   // MD5 of the whole file
-  crypto::Md5Digest m_quickHash{};  // see QuickHash.h
+  Crypto::Md5Digest m_fullHash{};   // MD5 of the whole file
+  Crypto::Md5Digest m_quickHash{};  // see QuickHash.h
 };
 
 class GameFolder : public RefCounter {

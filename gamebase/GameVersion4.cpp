@@ -22,7 +22,7 @@ uint32_t ReadLe32(const char* bytes)
 
 bool GameVersion4::Load(CDataStream& file)
 {
-  detail::FieldReader reader(file);
+  Detail::FieldReader reader(file);
   const char* bytes = file.GetBuffer();
   const size_t total = file.GetSize();
   if (!bytes || total < 8)
@@ -47,7 +47,7 @@ bool GameVersion4::Load(CDataStream& file)
 
 bool GameVersion4::ParsePayload(const Strong<CDataStream>& payload)
 {
-  detail::FieldReader reader(*payload);
+  Detail::FieldReader reader(*payload);
   char magic[4];
   if (!reader.ReadBytes(magic, sizeof magic))
     return false;
@@ -61,7 +61,7 @@ bool GameVersion4::ParsePayload(const Strong<CDataStream>& payload)
   return ParseCompressedFolderList(payload, payload->GetPosition(), contentLength);
 }
 
-bool GameVersion4::ReadName(detail::FieldReader& reader, std::string& name)
+bool GameVersion4::ReadName(Detail::FieldReader& reader, std::string& name)
 {
   if (!reader.ReadString(name, 1, kMaxNameLength))
     return false;
@@ -70,7 +70,7 @@ bool GameVersion4::ReadName(detail::FieldReader& reader, std::string& name)
   return true;
 }
 
-Strong<Content> GameVersion4::ReadRecordFields(detail::FieldReader& reader, std::string name)
+Strong<Content> GameVersion4::ReadRecordFields(Detail::FieldReader& reader, std::string name)
 {
   Strong<Content4> record = MakeStrong<Content4>();
   record->m_name = std::move(name);

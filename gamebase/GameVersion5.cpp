@@ -13,7 +13,7 @@ constexpr char kMagic[4] = {'v', 'e', 'r', '5'};
 
 // A blob of the file into a stream of its own; false on a bad length or a short read. A zero length gives an
 // empty stream.
-bool ReadBlob(detail::FieldReader& reader, CDataStream& file, Strong<CDataStream>& blob)
+bool ReadBlob(Detail::FieldReader& reader, CDataStream& file, Strong<CDataStream>& blob)
 {
   uint32_t length = 0;
   if (!reader.ReadU32(length))
@@ -33,7 +33,7 @@ std::span<const uint8_t> Bytes(const CDataStream& stream)
 
 bool GameVersion5::SplitContainer(CDataStream& file, Strong<CDataStream>& payload, Strong<CDataStream>& signature)
 {
-  detail::FieldReader reader(file);
+  Detail::FieldReader reader(file);
   return ReadBlob(reader, file, payload) && ReadBlob(reader, file, signature);
 }
 
@@ -44,14 +44,14 @@ bool GameVersion5::Load(CDataStream& file)
     return false;
   if (payload->GetSize() == 0 || signature->GetSize() == 0)
     return false;
-  if (!crypto::VerifyVersionSignature(Bytes(*payload), Bytes(*signature)))
+  if (!Crypto::VerifyVersionSignature(Bytes(*payload), Bytes(*signature)))
     return false;
   return ParsePayload(payload);
 }
 
 bool GameVersion5::ParsePayload(const Strong<CDataStream>& payload)
 {
-  detail::FieldReader reader(*payload);
+  Detail::FieldReader reader(*payload);
   char magic[4];
   uint32_t contentLength = 0;
   if (!reader.ReadBytes(magic, sizeof magic) || !reader.ReadString(m_version, 0, kMaxFieldLength))
@@ -65,12 +65,12 @@ bool GameVersion5::ParsePayload(const Strong<CDataStream>& payload)
   return ParseCompressedFolderList(payload, payload->GetPosition(), contentLength);
 }
 
-bool GameVersion5::ReadName(detail::FieldReader& reader, std::string& name)
+bool GameVersion5::ReadName(Detail::FieldReader& reader, std::string& name)
 {
   return reader.ReadString(name, 0, kMaxFieldLength);
 }
 
-Strong<Content> GameVersion5::ReadRecordFields(detail::FieldReader& reader, std::string name)
+Strong<Content> GameVersion5::ReadRecordFields(Detail::FieldReader& reader, std::string name)
 {
   Strong<Content5> record = MakeStrong<Content5>();
   record->m_name = std::move(name);

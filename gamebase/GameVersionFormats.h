@@ -14,7 +14,7 @@
 
 namespace Game {
 
-namespace detail {
+namespace Detail {
 class FieldReader;
 }
 
@@ -37,12 +37,12 @@ public:
 protected:
   virtual int32_t Format() const = 0;
   // A folder or file name in this format's rules.
-  virtual bool ReadName(detail::FieldReader& reader, std::string& name) = 0;
+  virtual bool ReadName(Detail::FieldReader& reader, std::string& name) = 0;
   // One file record after its name; null on a failed read.
-  virtual Strong<Content> ReadRecordFields(detail::FieldReader& reader, std::string name) = 0;
+  virtual Strong<Content> ReadRecordFields(Detail::FieldReader& reader, std::string name) = 0;
 
   // Parses the inflated folder list; false (with a diagnostic) on a short read or a folder without files.
-  bool ParseFolderList(detail::FieldReader& reader);
+  bool ParseFolderList(Detail::FieldReader& reader);
   // Inflates the zlib stream [start, start + length) of `data` and parses the folder list in it.
   bool ParseCompressedFolderList(const Strong<CDataStream>& data, size_t start, size_t length);
 
@@ -68,8 +68,8 @@ public:
 
 protected:
   int32_t Format() const override { return 5; }
-  bool ReadName(detail::FieldReader& reader, std::string& name) override;
-  Strong<Content> ReadRecordFields(detail::FieldReader& reader, std::string name) override;
+  bool ReadName(Detail::FieldReader& reader, std::string& name) override;
+  Strong<Content> ReadRecordFields(Detail::FieldReader& reader, std::string name) override;
 };
 
 class GameVersion4 final : public GameVersionBase {
@@ -86,8 +86,8 @@ public:
 
 protected:
   int32_t Format() const override { return 4; }
-  bool ReadName(detail::FieldReader& reader, std::string& name) override;
-  Strong<Content> ReadRecordFields(detail::FieldReader& reader, std::string name) override;
+  bool ReadName(Detail::FieldReader& reader, std::string& name) override;
+  Strong<Content> ReadRecordFields(Detail::FieldReader& reader, std::string name) override;
 };
 
 }  // namespace Game

@@ -103,7 +103,7 @@ std::vector<uint8_t> MakeContainer5(const std::vector<uint8_t>& payload, const s
 }
 
 bool MakeGameVersion5(const std::string& version, const std::vector<Strong<GameFolder>>& folders,
-                      crypto::IRsaSign& key, std::vector<uint8_t>& file)
+                      Crypto::IRsaSign& key, std::vector<uint8_t>& file)
 {
   std::vector<uint8_t> payload = MakePayload5(version, folders);
   std::vector<uint8_t> signature;

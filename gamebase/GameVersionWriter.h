@@ -21,7 +21,7 @@ std::vector<uint8_t> MakePayload5(const std::string& version, const std::vector<
 std::vector<uint8_t> MakeContainer5(const std::vector<uint8_t>& payload, const std::vector<uint8_t>& signature);
 // A signed format-5 file; false when `key` cannot sign (no private half).
 bool MakeGameVersion5(const std::string& version, const std::vector<Strong<GameFolder>>& folders,
-                      crypto::IRsaSign& key, std::vector<uint8_t>& file);
+                      Crypto::IRsaSign& key, std::vector<uint8_t>& file);
 
 // A format-4 file: the CRC-32 of the payload, the payload ("ver4", version, compressed folder list of
 // Content4 records) and an empty catalog hash. Names must be 1 to 4095 bytes long.

@@ -24,7 +24,7 @@ std::vector<std::string> OwnModulesUnder(const std::string& root)
   if (prefix.back() != '/')
     prefix += '/';
 
-  std::vector<std::string> loaded = platform::LoadedModules();
+  std::vector<std::string> loaded = Platform::LoadedModules();
   if (loaded.size() > kMaxModules)
     loaded.resize(kMaxModules);
   std::vector<std::string> modules;

@@ -52,7 +52,7 @@ public:
     std::memcpy(destination, m_whole.data() + offset, count);
     return count;
   }
-  QuickHash Whole() const { return {m_file ? FullMd5(*m_file) : crypto::ComputeMd5(m_whole), true}; }
+  QuickHash Whole() const { return {m_file ? FullMd5(*m_file) : Crypto::ComputeMd5(m_whole), true}; }
   // The file, for a walk through a mapped window; null for bytes in memory.
   const Strong<FileSource>* File() const { return m_file; }
 
@@ -65,7 +65,7 @@ QuickHash HeadAndTail(const Source& source, uint64_t size)
 {
   if (size <= kHeadTailWhole)
     return source.Whole();
-  crypto::Md5 md5;
+  Crypto::Md5 md5;
   std::array<uint8_t, kHeadTailPiece> piece;
   if (source.ReadAt(0, piece.data(), piece.size()) == piece.size())
     md5.Update(piece.data(), piece.size());
@@ -95,7 +95,7 @@ QuickHash LargeDirectory(const Source& source, uint64_t fileSize, uint64_t offse
   std::array<uint8_t, kDirectoryTail> tail;
   if (view->ReadAt(offset + size - kDirectoryTail, tail.data(), tail.size()) != tail.size())
     return {};
-  crypto::Md5 md5;
+  Crypto::Md5 md5;
   md5.Update(words.data(), words.size());
   md5.Update(tail.data(), tail.size());
   return {md5.Final(), false};
@@ -109,9 +109,9 @@ QuickHash Directory(const Source& source, uint64_t fileSize, uint64_t offset, ui
   if (source.ReadAt(offset, directory.data(), directory.size()) != directory.size())
     return {};
   if (size <= kDirectoryWholeLimit)
-    return {crypto::ComputeMd5(directory), false};
+    return {Crypto::ComputeMd5(directory), false};
 
-  crypto::Md5 md5;
+  Crypto::Md5 md5;
   uint64_t position = 0;
   uint32_t entries = 0;
   while (position < size - kDirectoryTail && entries < kMaxEntries) {
@@ -138,11 +138,11 @@ QuickHash ZipAware(const Source& source, uint64_t size)
 
 }  // namespace
 
-crypto::Md5Digest FullMd5(const Strong<FileSource>& file)
+Crypto::Md5Digest FullMd5(const Strong<FileSource>& file)
 {
   const size_t chunk = size_t(std::clamp<uint64_t>(file->Size(), 4096, kFullHashChunk));
   std::unique_ptr<uint8_t[]> buffer(new uint8_t[chunk]);
-  crypto::Md5 md5;
+  Crypto::Md5 md5;
   uint64_t offset = 0;
   for (;;) {
     size_t count = file->ReadAt(offset, buffer.get(), chunk);

@@ -13,10 +13,10 @@ namespace Game {
 
 // MD5 of the file from offset 0, read in chunks of at most 4 MiB; a failed or short read ends the input and
 // the digest covers what was read.
-crypto::Md5Digest FullMd5(const Strong<FileSource>& file);
+Crypto::Md5Digest FullMd5(const Strong<FileSource>& file);
 
 struct QuickHash {
-  crypto::Md5Digest m_digest{};
+  Crypto::Md5Digest m_digest{};
   // The digest is the full MD5 of the file (small files), so it may stand for FullMd5.
   bool m_isFullMd5 = false;
 };

@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace io {
+namespace IO {
 namespace {
 
 // The file a save replaces: the target of a symbolic link, so that the link stays a link.
@@ -144,4 +144,4 @@ std::optional<std::string> StaleTemporaryTarget(const std::string& path)
   return path.substr(0, mark);
 }
 
-}  // namespace io
+}  // namespace IO

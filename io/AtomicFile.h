@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-namespace io {
+namespace IO {
 
 // Writes every byte of `data` to `descriptor`, retrying short writes and interruptions.
 bool WriteAll(int descriptor, std::span<const uint8_t> data);
@@ -62,4 +62,4 @@ bool ReplaceFileAtomically(const std::string& target, std::string_view data);
 // path of its target; nothing for any other name, and while the writing process may still be at work.
 std::optional<std::string> StaleTemporaryTarget(const std::string& path);
 
-}  // namespace io
+}  // namespace IO

@@ -7,7 +7,7 @@
 
 #include <utility>
 
-namespace io {
+namespace IO {
 
 class UniqueFd {
 public:
@@ -49,4 +49,4 @@ private:
   int m_descriptor = -1;
 };
 
-}  // namespace io
+}  // namespace IO

@@ -40,7 +40,7 @@ protected:
   HttpEvents::HttpErrorEventList m_httpError;
 };
 
-class HttpCheckingClient final : public detail::DocumentClient<ICheckingServer> {
+class HttpCheckingClient final : public DocumentServer::DocumentClient<ICheckingServer> {
 public:
   // The client for `versionSequence`; none when the sequence is empty.
   static Strong<HttpCheckingClient> Create(const ServerConfig& config, std::vector<std::string> versionSequence);

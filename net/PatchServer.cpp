@@ -30,7 +30,7 @@ void ReplaceFile(const std::filesystem::path& file, std::string_view bytes)
   std::error_code error;
   if (file.has_parent_path())
     std::filesystem::create_directories(file.parent_path(), error);
-  if (!io::ReplaceFileAtomically(file, bytes))
+  if (!IO::ReplaceFileAtomically(file, bytes))
     KR_REPORT("Can't replace %s", file.string().c_str());
 }
 

@@ -77,7 +77,7 @@ struct ServerListAddress {
 };
 ServerListAddress SplitServerListUrl(std::string_view url);
 
-class HttpPatchClient final : public detail::DocumentClient<IPatchServer> {
+class HttpPatchClient final : public DocumentServer::DocumentClient<IPatchServer> {
 public:
   HttpPatchClient(const ServerConfig& config, std::string installedVersion, PatchClientOptions options = {});
 

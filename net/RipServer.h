@@ -37,7 +37,7 @@ protected:
   HttpEvents::HttpErrorEventList m_httpError;
 };
 
-class HttpRipClient final : public detail::DocumentClient<IRipServer> {
+class HttpRipClient final : public DocumentServer::DocumentClient<IRipServer> {
 public:
   explicit HttpRipClient(const ServerConfig& config);
 

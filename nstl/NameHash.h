@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <string_view>
 
-namespace nstl {
+namespace NStl {
 
-namespace detail {
+namespace Detail {
 inline uint32_t HashStep(uint32_t hash, char byte)
 {
   return uint32_t(int32_t(static_cast<signed char>(byte))) + 5 * hash;
@@ -21,7 +21,7 @@ inline char FoldPathChar(char c)
     return '/';
   return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
 }
-}  // namespace detail
+}  // namespace Detail
 
 struct NameHash {
   using is_transparent = void;
@@ -29,7 +29,7 @@ struct NameHash {
   {
     uint32_t hash = 0;
     for (char c : name)
-      hash = detail::HashStep(hash, c);
+      hash = Detail::HashStep(hash, c);
     return hash;
   }
 };
@@ -40,7 +40,7 @@ struct PathHash {
   {
     uint32_t hash = 0;
     for (char c : path)
-      hash = detail::HashStep(hash, detail::FoldPathChar(c));
+      hash = Detail::HashStep(hash, Detail::FoldPathChar(c));
     return hash;
   }
 };
@@ -52,10 +52,10 @@ struct PathEqual {
     if (a.size() != b.size())
       return false;
     for (size_t i = 0; i < a.size(); ++i)
-      if (detail::FoldPathChar(a[i]) != detail::FoldPathChar(b[i]))
+      if (Detail::FoldPathChar(a[i]) != Detail::FoldPathChar(b[i]))
         return false;
     return true;
   }
 };
 
-}  // namespace nstl
+}  // namespace NStl

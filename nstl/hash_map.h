@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-namespace nstl {
+namespace NStl {
 
 inline constexpr std::array<uint32_t, 30> kPrimeBucketCounts = {
   13u,        29u,        53u,        97u,         193u,        389u,        769u,        1543u,
@@ -35,15 +35,15 @@ constexpr uint32_t PrimeBucketCount(uint64_t wanted)
   return found == kPrimeBucketCounts.end() ? kPrimeBucketCounts.back() : *found;
 }
 
-namespace detail {
+namespace Detail {
 template <class Key>
 constexpr bool kIsName = std::is_convertible_v<const Key&, std::string_view>;
-}  // namespace detail
+}  // namespace Detail
 
 template <class Key>
-using DefaultHash = std::conditional_t<detail::kIsName<Key>, NameHash, std::hash<Key>>;
+using DefaultHash = std::conditional_t<Detail::kIsName<Key>, NameHash, std::hash<Key>>;
 template <class Key>
-using DefaultEqual = std::conditional_t<detail::kIsName<Key>, std::equal_to<>, std::equal_to<Key>>;
+using DefaultEqual = std::conditional_t<Detail::kIsName<Key>, std::equal_to<>, std::equal_to<Key>>;
 
 template <class Key, class Value, class Hash = DefaultHash<Key>, class Equal = DefaultEqual<Key>>
 class hash_map {
@@ -274,4 +274,4 @@ private:
   [[no_unique_address]] Equal m_equal;
 };
 
-}  // namespace nstl
+}  // namespace NStl

@@ -13,7 +13,7 @@
 #include <new>
 #include <utility>
 
-namespace nstl {
+namespace NStl {
 
 template <class T>
 class nchunked_list {
@@ -159,4 +159,4 @@ private:
   size_t m_size = 0;
 };
 
-}  // namespace nstl
+}  // namespace NStl

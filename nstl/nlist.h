@@ -12,7 +12,7 @@
 #include <list>
 #include <memory_resource>
 
-namespace nstl {
+namespace NStl {
 
 template <class T>
 class nlist : public std::pmr::list<T> {
@@ -35,4 +35,4 @@ public:
   iterator erase(const_iterator first, const_iterator last) { return Base::erase(first, last); }
 };
 
-}  // namespace nstl
+}  // namespace NStl

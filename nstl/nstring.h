@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-namespace nstl {
+namespace NStl {
 
 template <class Char>
 class basic_nstring : public std::pmr::basic_string<Char> {
@@ -80,4 +80,4 @@ private:
 using nstring = basic_nstring<char>;
 using nstring16 = basic_nstring<char16_t>;
 
-}  // namespace nstl
+}  // namespace NStl

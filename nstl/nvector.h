@@ -7,9 +7,9 @@
 #include <memory_resource>
 #include <vector>
 
-namespace nstl {
+namespace NStl {
 
 template <class T>
 using nvector = std::pmr::vector<T>;
 
-}  // namespace nstl
+}  // namespace NStl

@@ -16,7 +16,7 @@
 
 namespace fs = std::filesystem;
 
-namespace patch {
+namespace Patch {
 namespace {
 
 constexpr std::string_view kHeader = "KRJOURNAL";
@@ -65,7 +65,7 @@ bool ParseStep(const std::vector<std::string_view>& fields, JournalStep& step)
 // Makes every change of the file system that holds `root` durable.
 bool SyncFileSystem(const std::string& root)
 {
-  io::UniqueFd folder(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  IO::UniqueFd folder(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   return folder && ::syncfs(folder.Get()) == 0;
 }
 
@@ -225,7 +225,7 @@ bool WriteJournal(const std::string& gameRoot, const Journal& journal, std::stri
   const std::string path = JournalPath(gameRoot);
   if (!MakeParentFolders(path, error))
     return false;
-  if (!io::ReplaceFileAtomically(path, FormatJournal(journal))) {
+  if (!IO::ReplaceFileAtomically(path, FormatJournal(journal))) {
     error = SystemError("cannot write the journal", path);
     return false;
   }
@@ -260,11 +260,11 @@ bool ExecuteJournal(const std::string& gameRoot, const Journal& journal, std::st
     if (!RunStep(gameRoot, journal.m_steps[i], error))
       return false;
     if (journal.m_steps[i].m_kind == JournalStep::Move)
-      detail::ReachedStopPoint("commit");
+      Detail::ReachedStopPoint("commit");
   }
   if (count > 0)
-    io::SyncFolderOf(UnderRoot(gameRoot, journal.m_steps.back().m_name));
-  detail::ReachedStopPoint("committed");
+    IO::SyncFolderOf(UnderRoot(gameRoot, journal.m_steps.back().m_name));
+  Detail::ReachedStopPoint("committed");
 
   std::error_code ignored;
   fs::remove_all(StagingFolder(gameRoot), ignored);
@@ -273,7 +273,7 @@ bool ExecuteJournal(const std::string& gameRoot, const Journal& journal, std::st
     error = SystemError("cannot remove the journal", journalPath);
     return false;
   }
-  io::SyncFolderOf(journalPath);
+  IO::SyncFolderOf(journalPath);
   return true;
 }
 
@@ -296,4 +296,4 @@ bool RecoverInterruptedApplication(const std::string& gameRoot, std::string& ver
   return true;
 }
 
-}  // namespace patch
+}  // namespace Patch

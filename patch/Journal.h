@@ -22,7 +22,7 @@
 //   "rmdir\t<name>"                an old folder, removed when empty (players' own files keep it alive)
 //   "move\t<staged name>\t<name>"  the last move is the version file
 //   "end"
-// The file is written whole and atomically (io::ReplaceFileAtomically), so a journal without "end" is never
+// The file is written whole and atomically (IO::ReplaceFileAtomically), so a journal without "end" is never
 // seen; one that does not read is reported, never half executed.
 //
 // Threads: any thread; one process at a time may commit into one game root (the launcher hands off to the
@@ -32,7 +32,7 @@
 #include <string_view>
 #include <vector>
 
-namespace patch {
+namespace Patch {
 
 constexpr std::string_view kJournalName = "Patches/patching.journal";
 constexpr std::string_view kStagingFolderName = "Patches/PatchStaging/";
@@ -80,4 +80,4 @@ bool ExecuteJournal(const std::string& gameRoot, const Journal& journal, std::st
 // else removes a stale staging folder. True when the installation is now consistent.
 bool RecoverInterruptedApplication(const std::string& gameRoot, std::string& version, std::string& error);
 
-}  // namespace patch
+}  // namespace Patch

@@ -24,14 +24,14 @@
 
 namespace fs = std::filesystem;
 
-namespace patch {
+namespace Patch {
 namespace {
 
 constexpr const char* kStagedVersionFile = "game.version";
 
 using Records = std::map<std::string, const Game::Content5*>;
 
-std::string Hex(const crypto::Md5Digest& digest)
+std::string Hex(const Crypto::Md5Digest& digest)
 {
   static const char digits[] = "0123456789abcdef";
   std::string text;
@@ -225,12 +225,12 @@ private:
 
     const std::string stagedName = std::string(kStagingFolderName) + std::to_string(m_moves.size());
     const std::string stagedPath = UnderRoot(m_root, stagedName);
-    io::UniqueFd file(::open(stagedPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    IO::UniqueFd file(::open(stagedPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (!file) {
       error = "cannot stage " + record.m_name + " in " + stagedPath + ": " + std::strerror(errno);
       return false;
     }
-    crypto::Md5 md5;
+    Crypto::Md5 md5;
     uint64_t written = 0;
     std::string writeError;
     const auto sink = [&](std::span<const uint8_t> bytes) {
@@ -240,7 +240,7 @@ private:
         return false;
       }
       md5.Update(bytes);
-      if (!io::WriteAll(file.Get(), bytes)) {
+      if (!IO::WriteAll(file.Get(), bytes)) {
         writeError = "cannot write " + stagedPath + ": " + std::strerror(errno);
         return false;
       }
@@ -258,7 +258,7 @@ private:
       error = "cannot write " + stagedPath + ": " + std::strerror(errno);
       return false;
     }
-    detail::ReachedStopPoint("staging");
+    Detail::ReachedStopPoint("staging");
     m_moves.push_back({JournalStep::Move, record.m_name, stagedName});
     return true;
   }
@@ -272,7 +272,7 @@ private:
     const std::string path = UnderRoot(m_root, record.m_baseName);
     base = MakeStrong<CMemoryMappedFile>(fs::path(path), false);
     const bool readable = record.m_baseSize == 0 || !base->IsFailed();
-    if (!readable || base->GetSize() != record.m_baseSize || crypto::ComputeMd5(Bytes(base)) != record.m_baseMd5) {
+    if (!readable || base->GetSize() != record.m_baseSize || Crypto::ComputeMd5(Bytes(base)) != record.m_baseMd5) {
       error = "the installed file " + record.m_baseName + " is not the one the patch was made for (expected " +
               std::to_string(record.m_baseSize) + " bytes, MD5 " + Hex(record.m_baseMd5) +
               "); repair the installation";
@@ -286,8 +286,8 @@ private:
     std::ifstream in(m_entry.m_versionFile, std::ios::binary);
     std::stringstream bytes;
     const std::string staged = UnderRoot(m_staging, kStagedVersionFile);
-    io::UniqueFd file(::open(staged.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-    if (!in || !(bytes << in.rdbuf()) || !file || !io::WriteAll(file.Get(), bytes.str()) || !file.Close()) {
+    IO::UniqueFd file(::open(staged.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (!in || !(bytes << in.rdbuf()) || !file || !IO::WriteAll(file.Get(), bytes.str()) || !file.Close()) {
       error = "cannot stage the version file " + m_entry.m_versionFile + ": " + std::strerror(errno);
       return false;
     }
@@ -297,7 +297,7 @@ private:
   // Every staged byte on disk before the journal decides the commit.
   bool Sync(std::string& error)
   {
-    io::UniqueFd folder(::open(m_staging.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    IO::UniqueFd folder(::open(m_staging.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folder || ::syncfs(folder.Get()) != 0) {
       error = "cannot sync the staged files: " + std::string(std::strerror(errno));
       return false;
@@ -307,7 +307,7 @@ private:
 
   bool Commit(std::string& error)
   {
-    detail::ReachedStopPoint("staged");
+    Detail::ReachedStopPoint("staged");
     if (m_progress)
       m_progress->OnCommit(m_target->GetVersion());
     Journal journal;
@@ -318,7 +318,7 @@ private:
         {JournalStep::Move, std::string(kVersionFileName), std::string(kStagingFolderName) + kStagedVersionFile});
     if (!WriteJournal(m_root, journal, error))
       return false;
-    detail::ReachedStopPoint("journal");
+    Detail::ReachedStopPoint("journal");
     return ExecuteJournal(m_root, journal, error);
   }
 
@@ -345,4 +345,4 @@ ApplyResult ApplyPatchEntry(const std::string& gameRoot, const PatchEntry& entry
   return applier.Run();
 }
 
-}  // namespace patch
+}  // namespace Patch

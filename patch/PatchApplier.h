@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-namespace patch {
+namespace Patch {
 
 class IApplyProgress {
 public:
@@ -47,4 +47,4 @@ struct ApplyResult {
 // `gameRoot` is the installation's root folder ("../" from bin/, or any path).
 ApplyResult ApplyPatchEntry(const std::string& gameRoot, const PatchEntry& entry, IApplyProgress* progress);
 
-}  // namespace patch
+}  // namespace Patch

@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace patch {
+namespace Patch {
 namespace {
 
 constexpr size_t kReadBufferSize = 1 << 20;
@@ -288,11 +288,11 @@ bool PatchWriter::Finish(std::string& error)
 
 bool PatchWriter::Append(const std::string& bytes, std::string& error)
 {
-  if (!io::WriteAll(m_fd.Get(), bytes)) {
+  if (!IO::WriteAll(m_fd.Get(), bytes)) {
     error = SystemError("cannot write", m_path);
     return false;
   }
   return true;
 }
 
-}  // namespace patch
+}  // namespace Patch

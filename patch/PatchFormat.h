@@ -28,7 +28,7 @@
 #include <string_view>
 #include <vector>
 
-namespace patch {
+namespace Patch {
 
 constexpr uint32_t kPatchFormat = 1;
 constexpr std::string_view kPatchMagic{"KRPATCH\x1a", 8};
@@ -60,7 +60,7 @@ struct PatchRecord {
   // kDelta only.
   std::string m_baseName;
   uint64_t m_baseSize = 0;
-  crypto::Md5Digest m_baseMd5{};
+  Crypto::Md5Digest m_baseMd5{};
   // kWholeFile and kDelta.
   uint32_t m_mode = 0644;
   uint64_t m_newSize = 0;
@@ -97,7 +97,7 @@ private:
   bool ReadInteger(T& value);
 
   std::string m_path;
-  io::UniqueFd m_fd;
+  IO::UniqueFd m_fd;
   PatchHeader m_header;
   uint64_t m_payloadLeft = 0;
   uint64_t m_consumed = 0;
@@ -116,7 +116,7 @@ public:
   bool Create(const std::string& path, const PatchHeader& header, std::string& error);
   // A record without payload (kDelete, kMakeFolder, kRemoveFolder).
   bool AddRecord(const PatchRecord& record, std::string& error);
-  // A record whose payload the caller writes next through the descriptor with io::WriteAll, then ends with
+  // A record whose payload the caller writes next through the descriptor with IO::WriteAll, then ends with
   // EndPayload; its m_payloadSize is filled in then.
   bool BeginPayloadRecord(const PatchRecord& record, std::string& error);
   int Descriptor() const { return m_fd.Get(); }
@@ -128,9 +128,9 @@ private:
   bool Append(const std::string& bytes, std::string& error);
 
   std::string m_path;
-  io::UniqueFd m_fd;
+  IO::UniqueFd m_fd;
   uint32_t m_records = 0;
   int64_t m_payloadSizeAt = -1;  // file offset of the open record's payload size field
 };
 
-}  // namespace patch
+}  // namespace Patch

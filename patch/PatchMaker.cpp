@@ -13,7 +13,7 @@
 
 namespace fs = std::filesystem;
 
-namespace patch {
+namespace Patch {
 namespace {
 
 struct FileInfo {
@@ -176,7 +176,7 @@ private:
       record.m_kind = RecordKind::kDelta;
       record.m_baseName = baseName;
       record.m_baseSize = base->GetSize();
-      record.m_baseMd5 = crypto::ComputeMd5(Bytes(base));
+      record.m_baseMd5 = Crypto::ComputeMd5(Bytes(base));
       ++m_summary.m_deltas;
     } else {
       record.m_kind = RecordKind::kWholeFile;
@@ -208,4 +208,4 @@ bool MakePatch(const std::string& oldRoot, const std::string& newRoot, const Pat
   return maker.Run(header, path, error);
 }
 
-}  // namespace patch
+}  // namespace Patch

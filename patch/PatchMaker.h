@@ -15,7 +15,7 @@
 #include <functional>
 #include <string>
 
-namespace patch {
+namespace Patch {
 
 struct MakeOptions {
   int m_level = kDefaultLevel;
@@ -36,4 +36,4 @@ struct MakeSummary {
 bool MakePatch(const std::string& oldRoot, const std::string& newRoot, const PatchHeader& header,
                const std::string& path, const MakeOptions& options, MakeSummary& summary, std::string& error);
 
-}  // namespace patch
+}  // namespace Patch

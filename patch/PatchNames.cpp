@@ -1,6 +1,6 @@
 #include "patch/PatchNames.h"
 
-namespace patch {
+namespace Patch {
 
 bool IsSafeRelativeName(std::string_view name)
 {
@@ -34,4 +34,4 @@ std::string UnderRoot(const std::string& root, std::string_view name)
   return path;
 }
 
-}  // namespace patch
+}  // namespace Patch

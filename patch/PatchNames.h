@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace patch {
+namespace Patch {
 
 // The version file of an installation. Patches never carry it as a file: each entry brings its own signed
 // copy, which is put in place last.
@@ -22,4 +22,4 @@ bool IsSafeRelativeName(std::string_view name);
 // `root` joined with `name`, with exactly one '/' between them.
 std::string UnderRoot(const std::string& root, std::string_view name);
 
-}  // namespace patch
+}  // namespace Patch

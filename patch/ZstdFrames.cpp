@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-namespace patch {
+namespace Patch {
 namespace {
 
 constexpr size_t kChunk = 1 << 20;
@@ -67,7 +67,7 @@ bool WriteFrame(int fd, std::span<const uint8_t> content, std::span<const uint8_
     const size_t left = ZSTD_compressStream2(cctx, &out, &in, ZSTD_e_end);
     if (!Check(left, "compression", error))
       return false;
-    if (!io::WriteAll(fd, std::span<const uint8_t>(output.data(), out.pos))) {
+    if (!IO::WriteAll(fd, std::span<const uint8_t>(output.data(), out.pos))) {
       error = "cannot write the patch";
       return false;
     }
@@ -127,4 +127,4 @@ bool DecodeFrame(PatchReader& reader, std::span<const uint8_t> base, uint64_t ex
   }
 }
 
-}  // namespace patch
+}  // namespace Patch

@@ -13,7 +13,7 @@
 #include <span>
 #include <string>
 
-namespace patch {
+namespace Patch {
 
 // The maker's default compression level (zstd's strongest regular level).
 constexpr int kDefaultLevel = 19;
@@ -32,4 +32,4 @@ using FrameSink = std::function<bool(std::span<const uint8_t>)>;
 bool DecodeFrame(PatchReader& reader, std::span<const uint8_t> base, uint64_t expectedSize, const FrameSink& sink,
                  std::string& error);
 
-}  // namespace patch
+}  // namespace Patch

@@ -2,7 +2,7 @@
 
 #include <sys/statvfs.h>
 
-namespace platform {
+namespace Platform {
 
 std::optional<uint64_t> AvailableDiskSpace(const std::filesystem::path& path)
 {
@@ -12,4 +12,4 @@ std::optional<uint64_t> AvailableDiskSpace(const std::filesystem::path& path)
   return uint64_t(info.f_bavail) * uint64_t(info.f_frsize);
 }
 
-}  // namespace platform
+}  // namespace Platform

@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <optional>
 
-namespace platform {
+namespace Platform {
 
 // Bytes available to the calling user (not the reserve kept for root) on the file system that holds
 // `path`; nothing when the file system cannot be asked (the path does not exist, for one).
 std::optional<uint64_t> AvailableDiskSpace(const std::filesystem::path& path);
 
-}  // namespace platform
+}  // namespace Platform

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <unistd.h>
 
-namespace platform {
+namespace Platform {
 
 namespace {
 // How long pkexec has to fail before it counts as asking the user, milliseconds.
@@ -42,4 +42,4 @@ StartResult StartElevated(const std::string& program, const std::vector<std::str
   return started;
 }
 
-}  // namespace platform
+}  // namespace Platform

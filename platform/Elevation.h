@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace platform {
+namespace Platform {
 
 bool IsAdministrator();
 
@@ -19,4 +19,4 @@ bool IsAdministrator();
 // not wait for the program.
 StartResult StartElevated(const std::string& program, const std::vector<std::string>& args);
 
-}  // namespace platform
+}  // namespace Platform

@@ -7,7 +7,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
-namespace platform {
+namespace Platform {
 
 namespace {
 
@@ -56,4 +56,4 @@ bool IsWritableFolder(const std::string& folder)
   return access(folder.c_str(), W_OK | X_OK) == 0;
 }
 
-}  // namespace platform
+}  // namespace Platform

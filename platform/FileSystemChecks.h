@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace platform {
+namespace Platform {
 
 // True when `path` lies on a network file system (NFS, SMB/CIFS, sshfs and the like), found through the
 // mount that holds it.
@@ -14,4 +14,4 @@ bool IsOnNetworkFileSystem(const std::string& path);
 // True when the user may create and change files in `folder`.
 bool IsWritableFolder(const std::string& folder);
 
-}  // namespace platform
+}  // namespace Platform

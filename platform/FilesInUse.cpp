@@ -13,7 +13,7 @@
 #include <sstream>
 #include <string>
 
-namespace platform {
+namespace Platform {
 namespace {
 
 struct FileId {
@@ -149,4 +149,4 @@ std::vector<std::filesystem::path> FilesInUse(const std::vector<std::filesystem:
   return inUse;
 }
 
-}  // namespace platform
+}  // namespace Platform

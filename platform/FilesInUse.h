@@ -15,7 +15,7 @@
 #include <filesystem>
 #include <vector>
 
-namespace platform {
+namespace Platform {
 
 // How another process uses a file.
 enum class FileUse { None, OpenForWriting, Locked, MappedAsCode };
@@ -26,4 +26,4 @@ std::vector<FileUse> FindFileUses(const std::vector<std::filesystem::path>& file
 // The files of `files` that another process uses, in their order.
 std::vector<std::filesystem::path> FilesInUse(const std::vector<std::filesystem::path>& files);
 
-}  // namespace platform
+}  // namespace Platform

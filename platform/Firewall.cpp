@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-namespace platform {
+namespace Platform {
 
 std::string RuleIdentifier(const FirewallRuleInfo& info)
 {
@@ -25,4 +25,4 @@ Strong<IFirewall> CreateFirewall()
   return ConnectUfw();
 }
 
-}  // namespace platform
+}  // namespace Platform

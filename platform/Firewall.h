@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <string>
 
-namespace platform {
+namespace Platform {
 
 struct FirewallRuleInfo {
   // The running executable; kept with the rule's texts, named by no Linux rule.
@@ -70,4 +70,4 @@ Strong<IFirewall> CreateFirewall();
 Strong<IFirewall> ConnectFirewalld();
 Strong<IFirewall> ConnectUfw();
 
-}  // namespace platform
+}  // namespace Platform

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-namespace platform {
+namespace Platform {
 
 namespace {
 
@@ -230,4 +230,4 @@ Strong<IFirewall> ConnectFirewalld()
   return Strong<IFirewall>(new FirewalldFirewall(std::move(bus)));
 }
 
-}  // namespace platform
+}  // namespace Platform

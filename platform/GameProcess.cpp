@@ -11,7 +11,7 @@
 #include <string>
 #include <system_error>
 
-namespace platform {
+namespace Platform {
 namespace fs = std::filesystem;
 namespace {
 
@@ -89,4 +89,4 @@ bool IsExecutableRunning(const fs::path& executable)
   return false;
 }
 
-}  // namespace platform
+}  // namespace Platform

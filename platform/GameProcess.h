@@ -10,7 +10,7 @@
 
 #include <sys/types.h>
 
-namespace platform {
+namespace Platform {
 
 // True while some process runs `executable`.
 bool IsExecutableRunning(const std::filesystem::path& executable);
@@ -26,4 +26,4 @@ bool IsPublishedGameRunning();
 // game is in front is the display's question (platform/gui/ActiveWindow.h).
 std::optional<pid_t> PublishedGamePid();
 
-}  // namespace platform
+}  // namespace Platform

@@ -5,7 +5,7 @@
 #include <sstream>
 #include <unistd.h>
 
-namespace platform {
+namespace Platform {
 namespace {
 
 std::vector<CodeMapping> ReadCodeMappings(const std::string& mapsPath)
@@ -55,4 +55,4 @@ std::vector<std::string> LoadedModules()
   return modules;
 }
 
-}  // namespace platform
+}  // namespace Platform

@@ -10,7 +10,7 @@
 #include <sys/types.h>
 #include <vector>
 
-namespace platform {
+namespace Platform {
 
 // One file mapped as executable code, with the device and inode the map names it by (the path alone may be
 // stale: a file replaced by a rename keeps its mapping under the old inode).
@@ -29,4 +29,4 @@ std::vector<CodeMapping> CodeMappingsOf(pid_t pid);
 // order of their first executable mapping. Empty when the process's map cannot be read.
 std::vector<std::string> LoadedModules();
 
-}  // namespace platform
+}  // namespace Platform

@@ -7,7 +7,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-namespace platform {
+namespace Platform {
 namespace {
 
 // The address of a socket file; false when the path does not fit.
@@ -34,33 +34,33 @@ bool AbstractAddress(const std::string& name, sockaddr_un& address, socklen_t& l
   return true;
 }
 
-io::UniqueFd NewSeqPacketSocket()
+IO::UniqueFd NewSeqPacketSocket()
 {
-  return io::UniqueFd(socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+  return IO::UniqueFd(socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
 }
 
 }  // namespace
 
-io::UniqueFd ConnectSeqPacket(const std::string& path)
+IO::UniqueFd ConnectSeqPacket(const std::string& path)
 {
   sockaddr_un address;
   socklen_t length;
   if (!FileAddress(path, address, length))
     return {};
-  io::UniqueFd fd = NewSeqPacketSocket();
+  IO::UniqueFd fd = NewSeqPacketSocket();
   // A local connect completes at once or fails at once; EAGAIN means the listener's backlog is full.
   if (!fd || connect(fd.Get(), reinterpret_cast<sockaddr*>(&address), length) != 0)
     return {};
   return fd;
 }
 
-io::UniqueFd ListenSeqPacket(const std::string& path)
+IO::UniqueFd ListenSeqPacket(const std::string& path)
 {
   sockaddr_un address;
   socklen_t length;
   if (!FileAddress(path, address, length))
     return {};
-  io::UniqueFd fd = NewSeqPacketSocket();
+  IO::UniqueFd fd = NewSeqPacketSocket();
   unlink(path.c_str());
   if (!fd || bind(fd.Get(), reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(fd.Get(), 8) != 0)
     return {};
@@ -73,7 +73,7 @@ std::unique_ptr<NamedLock> NamedLock::Take(const std::string& name)
   socklen_t length;
   if (!AbstractAddress(name, address, length))
     return nullptr;
-  io::UniqueFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  IO::UniqueFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   // Listening lets others find the holder by connecting, without ever taking the name themselves.
   if (!fd || bind(fd.Get(), reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(fd.Get(), 1) != 0)
     return nullptr;
@@ -86,7 +86,7 @@ bool IsNamedLockHeld(const std::string& name)
   socklen_t length;
   if (!AbstractAddress(name, address, length))
     return false;
-  io::UniqueFd probe(socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+  IO::UniqueFd probe(socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
   if (!probe)
     return false;
   // A holder listens: the connection is made, or waits in its full backlog. Nobody holds a refused name.
@@ -95,4 +95,4 @@ bool IsNamedLockHeld(const std::string& name)
   return errno == EAGAIN || errno == EINPROGRESS;
 }
 
-}  // namespace platform
+}  // namespace Platform

@@ -10,12 +10,12 @@
 #include <memory>
 #include <string>
 
-namespace platform {
+namespace Platform {
 
 // A connection to the socket at `path`, non-blocking; invalid when nobody listens there.
-io::UniqueFd ConnectSeqPacket(const std::string& path);
+IO::UniqueFd ConnectSeqPacket(const std::string& path);
 // A listening socket at `path` (an old socket file there is replaced), non-blocking; invalid on failure.
-io::UniqueFd ListenSeqPacket(const std::string& path);
+IO::UniqueFd ListenSeqPacket(const std::string& path);
 
 // A named lock held by this process while the object lives.
 class NamedLock {
@@ -26,11 +26,11 @@ public:
   NamedLock& operator=(const NamedLock&) = delete;
 
 private:
-  explicit NamedLock(io::UniqueFd socket) : m_socket(std::move(socket)) {}
-  io::UniqueFd m_socket;
+  explicit NamedLock(IO::UniqueFd socket) : m_socket(std::move(socket)) {}
+  IO::UniqueFd m_socket;
 };
 
 // True when some process holds the lock `name`.
 bool IsNamedLockHeld(const std::string& name);
 
-}  // namespace platform
+}  // namespace Platform

@@ -2,7 +2,7 @@
 
 #include <glib.h>
 
-namespace platform {
+namespace Platform {
 
 namespace {
 
@@ -67,4 +67,4 @@ void RunMainLoopFor(uint32_t milliseconds)
   g_main_loop_unref(loop);
 }
 
-}  // namespace platform
+}  // namespace Platform

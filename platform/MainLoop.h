@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace platform {
+namespace Platform {
 
 // Milliseconds of a monotonic clock (never goes backwards, unaffected by clock changes).
 uint64_t MonotonicMilliseconds();
@@ -26,4 +26,4 @@ bool DispatchPendingEvent();
 // Runs the main context for `milliseconds` (blocking), dispatching everything due meanwhile.
 void RunMainLoopFor(uint32_t milliseconds);
 
-}  // namespace platform
+}  // namespace Platform

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <utility>
 
-namespace platform {
+namespace Platform {
 
 struct MainLoopWaker::Shared {
   std::atomic<bool> m_pending{false};
@@ -42,4 +42,4 @@ std::function<void()> MainLoopWaker::WakeFunction() const
   };
 }
 
-}  // namespace platform
+}  // namespace Platform

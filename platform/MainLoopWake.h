@@ -9,7 +9,7 @@
 #include <functional>
 #include <memory>
 
-namespace platform {
+namespace Platform {
 
 class MainLoopWaker {
 public:
@@ -26,4 +26,4 @@ private:
   std::shared_ptr<Shared> m_shared;
 };
 
-}  // namespace platform
+}  // namespace Platform

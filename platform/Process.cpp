@@ -11,7 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace platform {
+namespace Platform {
 
 namespace {
 
@@ -185,4 +185,4 @@ void ExitImmediately(int code)
   _exit(code);
 }
 
-}  // namespace platform
+}  // namespace Platform

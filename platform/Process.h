@@ -12,7 +12,7 @@
 #include <sys/types.h>
 #include <vector>
 
-namespace platform {
+namespace Platform {
 
 struct StartOptions {
   // Folder the program starts in; empty: the current one.
@@ -103,4 +103,4 @@ bool KillProcess(pid_t pid);
 // Ends this process at once with `code`: no clean-up, no saving.
 [[noreturn]] void ExitImmediately(int code);
 
-}  // namespace platform
+}  // namespace Platform

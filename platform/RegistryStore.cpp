@@ -3,7 +3,7 @@
 #include <glib.h>
 #include <memory>
 
-namespace platform {
+namespace Platform {
 
 namespace {
 
@@ -83,4 +83,4 @@ bool RegistryStore::WriteString(const std::string& keyPath, const std::string& n
   return Write(keyPath, name, value);
 }
 
-}  // namespace platform
+}  // namespace Platform

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-namespace platform {
+namespace Platform {
 
 class RegistryStore {
 public:
@@ -22,4 +22,4 @@ public:
   static bool WriteString(const std::string& keyPath, const std::string& name, const std::string& value);
 };
 
-}  // namespace platform
+}  // namespace Platform

@@ -9,11 +9,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace platform {
+namespace Platform {
 
 SharedStatus ReadSharedStatus(const std::string& name)
 {
-  io::UniqueFd fd(shm_open(name.c_str(), O_RDONLY | O_CLOEXEC, 0));
+  IO::UniqueFd fd(shm_open(name.c_str(), O_RDONLY | O_CLOEXEC, 0));
   if (!fd)
     return {errno == ENOENT ? SharedStatus::Kind::Missing : SharedStatus::Kind::Failed, 0};
   struct stat info {};
@@ -35,7 +35,7 @@ bool RemoveSharedStatus(const std::string& name)
 
 bool WriteSharedStatus(const std::string& name, int32_t value)
 {
-  io::UniqueFd fd(shm_open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+  IO::UniqueFd fd(shm_open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
   if (!fd || ftruncate(fd.Get(), sizeof value) != 0)
     return false;
   void* view = mmap(nullptr, sizeof value, PROT_READ | PROT_WRITE, MAP_SHARED, fd.Get(), 0);
@@ -46,4 +46,4 @@ bool WriteSharedStatus(const std::string& name, int32_t value)
   return true;
 }
 
-}  // namespace platform
+}  // namespace Platform

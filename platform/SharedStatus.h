@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-namespace platform {
+namespace Platform {
 
 struct SharedStatus {
   enum class Kind {
@@ -29,4 +29,4 @@ bool RemoveSharedStatus(const std::string& name);
 // for the game. False on failure.
 bool WriteSharedStatus(const std::string& name, int32_t value);
 
-}  // namespace platform
+}  // namespace Platform

@@ -5,7 +5,7 @@
 
 #include <gio/gio.h>
 
-namespace platform {
+namespace Platform {
 
 bool OpenUri(const std::string& uri)
 {
@@ -22,4 +22,4 @@ bool OpenFirewallSettings()
   return bool(StartProcess("firewall-config", {}, StartOptions::DetachedTool()));
 }
 
-}  // namespace platform
+}  // namespace Platform

@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace platform {
+namespace Platform {
 
 // Opens `uri` with the system's handler for its scheme (the default browser for web addresses).
 bool OpenUri(const std::string& uri);
@@ -13,4 +13,4 @@ bool OpenUri(const std::string& uri);
 // Opens the firewall settings program (firewall-config); false when it cannot be started.
 bool OpenFirewallSettings();
 
-}  // namespace platform
+}  // namespace Platform

@@ -10,7 +10,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-namespace platform {
+namespace Platform {
 
 namespace {
 
@@ -107,4 +107,4 @@ void WithdrawRaiseHandler()
   RaiseHandler() = nullptr;
 }
 
-}  // namespace platform
+}  // namespace Platform

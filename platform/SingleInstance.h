@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-namespace platform {
+namespace Platform {
 
 class InstanceLock {
 public:
@@ -36,4 +36,4 @@ bool AskInstanceToRaise(const std::string& name);
 bool PublishRaiseHandler(std::function<void()> raise);
 void WithdrawRaiseHandler();
 
-}  // namespace platform
+}  // namespace Platform

@@ -8,7 +8,7 @@
 
 extern char** environ;
 
-namespace platform {
+namespace Platform {
 
 std::shared_ptr<SpawnedProcess> SpawnedProcess::Start(const Spec& spec, std::string* error)
 {
@@ -84,4 +84,4 @@ std::vector<std::string> CurrentEnvironmentWithout(const std::vector<std::string
   return entries;
 }
 
-}  // namespace platform
+}  // namespace Platform

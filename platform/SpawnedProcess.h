@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace platform {
+namespace Platform {
 
 struct ProcessExit {
   enum class Kind { Running, Exited, Signalled, Unknown };
@@ -56,4 +56,4 @@ private:
 // This process's environment as "NAME=value" entries, without the names in `drop`.
 std::vector<std::string> CurrentEnvironmentWithout(const std::vector<std::string>& drop);
 
-}  // namespace platform
+}  // namespace Platform

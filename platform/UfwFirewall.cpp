@@ -12,7 +12,7 @@
 #include <sstream>
 #include <unistd.h>
 
-namespace platform {
+namespace Platform {
 
 namespace {
 
@@ -147,4 +147,4 @@ Strong<IFirewall> ConnectUfw()
   return Strong<IFirewall>(new UfwFirewall(std::move(program)));
 }
 
-}  // namespace platform
+}  // namespace Platform

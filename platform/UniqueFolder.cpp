@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string>
 
-namespace platform {
+namespace Platform {
 
 std::filesystem::path CreateUniqueFolder(const std::filesystem::path& parent, const std::string& prefix)
 {
@@ -13,4 +13,4 @@ std::filesystem::path CreateUniqueFolder(const std::filesystem::path& parent, co
   return pattern;
 }
 
-}  // namespace platform
+}  // namespace Platform

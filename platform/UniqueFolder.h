@@ -7,9 +7,9 @@
 
 #include <filesystem>
 
-namespace platform {
+namespace Platform {
 
 // Creates `parent`/`prefix` + six random characters, readable only by this user; empty when it cannot.
 std::filesystem::path CreateUniqueFolder(const std::filesystem::path& parent, const std::string& prefix);
 
-}  // namespace platform
+}  // namespace Platform

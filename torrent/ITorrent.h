@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace torrent {
+namespace BitTorrent {
 
 // Why a torrent stopped with an error.
 enum class TorrentError {
@@ -72,4 +72,4 @@ public:
   virtual void Unsubscribe(const ITorrentListener* listener) = 0;
 };
 
-}  // namespace torrent
+}  // namespace BitTorrent

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace torrent {
+namespace BitTorrent {
 
 class ITorrentSession : public RefCounter {
 public:
@@ -71,4 +71,4 @@ public:
 Strong<ITorrentSession> CreateTorrentSession(const TorrentConfig& config,
                                              const std::filesystem::path& sessionFolder, int uploadLimit);
 
-}  // namespace torrent
+}  // namespace BitTorrent

@@ -11,13 +11,13 @@
 #include <system_error>
 #include <vector>
 
-namespace torrent {
+namespace BitTorrent {
 namespace fs = std::filesystem;
 
 bool WriteResumeFile(const fs::path& file, const lt::add_torrent_params& resumeData)
 {
   const std::vector<char> buffer = lt::write_resume_data_buf(resumeData);
-  if (!io::ReplaceFileAtomically(file, std::string_view(buffer.data(), buffer.size()))) {
+  if (!IO::ReplaceFileAtomically(file, std::string_view(buffer.data(), buffer.size()))) {
     KR_REPORT("Can't write %s", file.c_str());
     return false;
   }
@@ -44,4 +44,4 @@ bool ApplyResumeFile(const fs::path& file, lt::add_torrent_params& params)
   return true;
 }
 
-}  // namespace torrent
+}  // namespace BitTorrent

@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-namespace torrent {
+namespace BitTorrent {
 
 // Writes the resume data through a temporary file and a rename, so a crash leaves the old file or the
 // new one. False when the file cannot be written.
@@ -17,4 +17,4 @@ bool WriteResumeFile(const std::filesystem::path& file, const lt::add_torrent_pa
 // False when no usable resume data was found.
 bool ApplyResumeFile(const std::filesystem::path& file, lt::add_torrent_params& params);
 
-}  // namespace torrent
+}  // namespace BitTorrent

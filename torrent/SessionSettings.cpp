@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <string>
 
-namespace torrent {
+namespace BitTorrent {
 namespace {
 
 std::string ListenInterfaces(const TorrentConfig& config)
@@ -89,4 +89,4 @@ lt::ip_filter MakeLocalOnlyPeerClassFilter()
   return filter;
 }
 
-}  // namespace torrent
+}  // namespace BitTorrent

@@ -7,7 +7,7 @@
 #include <libtorrent/ip_filter.hpp>
 #include <libtorrent/settings_pack.hpp>
 
-namespace torrent {
+namespace BitTorrent {
 
 // Connection limits. The older systems' tighter values (4 half-open, 8 in total) guarded a half-open
 // connection cap that this platform does not have, so the later systems' values apply. The library has no
@@ -32,4 +32,4 @@ lt::settings_pack MakeSessionSettings(const TorrentConfig& config);
 // also hold for loopback peers (the library exempts local peers by default).
 lt::ip_filter MakeLocalOnlyPeerClassFilter();
 
-}  // namespace torrent
+}  // namespace BitTorrent

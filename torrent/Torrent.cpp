@@ -14,7 +14,7 @@
 #include <cmath>
 #include <exception>
 
-namespace torrent {
+namespace BitTorrent {
 namespace {
 
 // The handle's calls throw once the torrent has left the library session; a caller that cannot go on
@@ -47,7 +47,7 @@ TorrentError Classify(const lt::error_code& error)
 
 Torrent::Torrent(Strong<ITorrentSession> session, lt::torrent_handle handle,
                  std::shared_ptr<const lt::torrent_info> info, std::filesystem::path fastResumeFile,
-                 UploadCap uploadCap, detail::SideThread& side)
+                 UploadCap uploadCap, Detail::SideThread& side)
     : m_session(std::move(session)),
       m_side(side),
       m_handle(std::move(handle)),
@@ -94,7 +94,7 @@ int Torrent::GetState() const
 
 bool Torrent::GetProgress(TorrentProgress& out) const
 {
-  return Try([&] { out = detail::ToProgress(m_handle.status({}), m_wantedSize); });
+  return Try([&] { out = Detail::ToProgress(m_handle.status({}), m_wantedSize); });
 }
 
 bool Torrent::GetPeers(std::vector<PeerRecord>& list) const
@@ -102,7 +102,7 @@ bool Torrent::GetPeers(std::vector<PeerRecord>& list) const
   std::vector<lt::peer_info> peers;
   if (!Try([&] { m_handle.get_peer_info(peers); }))
     return false;
-  std::vector<PeerRecord> records = detail::ToPeerRecords(peers);
+  std::vector<PeerRecord> records = Detail::ToPeerRecords(peers);
   list.insert(list.end(), records.begin(), records.end());
   return true;
 }
@@ -225,4 +225,4 @@ void Torrent::Raise(Call call)
   std::erase_if(m_listeners, [](const Weak<ITorrentListener>& held) { return !held; });
 }
 
-}  // namespace torrent
+}  // namespace BitTorrent

@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-namespace torrent {
+namespace BitTorrent {
 
-namespace detail {
+namespace Detail {
 class SideThread;
 }
 
@@ -27,7 +27,7 @@ public:
   // `uploadCap`: disengaged, as the handle was added. `side`: the session's side thread, which writes the
   // torrent's log lines (the session, and so the thread, outlives its torrents).
   Torrent(Strong<ITorrentSession> session, lt::torrent_handle handle, std::shared_ptr<const lt::torrent_info> info,
-          std::filesystem::path fastResumeFile, UploadCap uploadCap, detail::SideThread& side);
+          std::filesystem::path fastResumeFile, UploadCap uploadCap, Detail::SideThread& side);
 
   const std::string& GetName() const override { return m_name; }
   uint64_t GetWantedSize() const override { return m_wantedSize; }
@@ -63,7 +63,7 @@ private:
   void Raise(Call call);
 
   Strong<ITorrentSession> m_session;  // the handle is good only while its library session lives
-  detail::SideThread& m_side;
+  Detail::SideThread& m_side;
   lt::torrent_handle m_handle;
   std::shared_ptr<const lt::torrent_info> m_info;
   std::string m_name;
@@ -78,4 +78,4 @@ private:
   std::vector<Weak<ITorrentListener>> m_listeners;
 };
 
-}  // namespace torrent
+}  // namespace BitTorrent

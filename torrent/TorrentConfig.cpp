@@ -1,6 +1,6 @@
 #include "torrent/TorrentConfig.h"
 
-namespace torrent {
+namespace BitTorrent {
 
 std::vector<std::string> SplitWebSeeds(std::string_view list)
 {
@@ -19,4 +19,4 @@ std::vector<std::string> SplitWebSeeds(std::string_view list)
   return urls;
 }
 
-}  // namespace torrent
+}  // namespace BitTorrent

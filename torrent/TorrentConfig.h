@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace torrent {
+namespace BitTorrent {
 
 struct TorrentConfig {
   // Base URLs of the download hosts; each becomes a web seed of every torrent added. The library appends
@@ -31,4 +31,4 @@ struct TorrentConfig {
 // each URL and empty entries are dropped.
 std::vector<std::string> SplitWebSeeds(std::string_view list);
 
-}  // namespace torrent
+}  // namespace BitTorrent

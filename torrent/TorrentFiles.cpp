@@ -8,7 +8,7 @@
 #include <system_error>
 #include <unordered_set>
 
-namespace torrent {
+namespace BitTorrent {
 namespace fs = std::filesystem;
 
 std::optional<std::vector<TorrentFileEntry>> ReadTorrentFileList(const fs::path& torrentFile)
@@ -96,4 +96,4 @@ std::optional<std::string> FindPlacementProblem(const lt::file_storage& files, c
   return std::nullopt;
 }
 
-}  // namespace torrent
+}  // namespace BitTorrent

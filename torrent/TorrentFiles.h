@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace torrent {
+namespace BitTorrent {
 
 // The files of the torrent file at `torrentFile`, pad entries left out; nothing when it does not load.
 std::optional<std::vector<TorrentFileEntry>> ReadTorrentFileList(const std::filesystem::path& torrentFile);
@@ -40,4 +40,4 @@ std::vector<TorrentFileEntry> WantedEntries(const lt::file_storage& files,
 std::optional<std::string> FindPlacementProblem(const lt::file_storage& files,
                                                 const std::filesystem::path& saveFolder);
 
-}  // namespace torrent
+}  // namespace BitTorrent

@@ -7,7 +7,7 @@
 #include <ostream>
 #include <string>
 
-namespace torrent {
+namespace BitTorrent {
 
 void WriteTorrentLog(std::string_view line)
 {
@@ -17,4 +17,4 @@ void WriteTorrentLog(std::string_view line)
     *log << StrProc::AnsiToWide(line) << std::endl;
 }
 
-}  // namespace torrent
+}  // namespace BitTorrent

@@ -6,9 +6,9 @@
 
 #include <string_view>
 
-namespace torrent {
+namespace BitTorrent {
 
 // `line` is UTF-8 text without the line end.
 void WriteTorrentLog(std::string_view line);
 
-}  // namespace torrent
+}  // namespace BitTorrent

@@ -7,7 +7,7 @@
 #include <iterator>
 #include <system_error>
 
-namespace torrent {
+namespace BitTorrent {
 namespace fs = std::filesystem;
 
 MadeTorrent MakeTorrent(const fs::path& content, const TorrentMakeOptions& options)
@@ -48,4 +48,4 @@ MadeTorrent MakeTorrent(const fs::path& content, const TorrentMakeOptions& optio
   return made;
 }
 
-}  // namespace torrent
+}  // namespace BitTorrent

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace torrent {
+namespace BitTorrent {
 
 struct TorrentMakeOptions {
   std::vector<std::string> webSeeds;  // URLs written into the torrent's url-list
@@ -23,4 +23,4 @@ struct MadeTorrent {
 // Hashes every file under `content`; the torrent is named after `content`'s last path element.
 MadeTorrent MakeTorrent(const std::filesystem::path& content, const TorrentMakeOptions& options);
 
-}  // namespace torrent
+}  // namespace BitTorrent

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-namespace torrent {
+namespace BitTorrent {
 
 // Totals over every torrent of a session, taken by one refresh.
 struct SessionTotals {
@@ -47,4 +47,4 @@ struct TorrentFileEntry {
   uint64_t size = 0;
 };
 
-}  // namespace torrent
+}  // namespace BitTorrent

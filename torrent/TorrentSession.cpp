@@ -21,7 +21,7 @@
 #include <exception>
 #include <system_error>
 
-namespace torrent {
+namespace BitTorrent {
 namespace fs = std::filesystem;
 namespace {
 
@@ -71,7 +71,7 @@ TorrentSession::TorrentSession(std::unique_ptr<lt::session> session, TorrentConf
       m_folder(std::move(folder)),
       m_uploadLimit(uploadLimit)
 {
-  m_side = std::make_unique<detail::SideThread>();
+  m_side = std::make_unique<Detail::SideThread>();
   m_totals.tick = Tick();
   m_lastCheckpoint = m_totals.tick;
   m_lastStatusRequest = m_totals.tick;
@@ -276,7 +276,7 @@ void TorrentSession::Refresh()
     Strong<Torrent> torrent = FindTorrent(handle);
     if (torrent)
       torrent->CapUpload(status.upload_payload_rate, status.upload_rate);
-    totals.loaded += torrent ? detail::LoadedBytes(status, torrent->GetWantedSize())
+    totals.loaded += torrent ? Detail::LoadedBytes(status, torrent->GetWantedSize())
                              : uint64_t(std::max<int64_t>(status.total_wanted_done, 0));
     totals.uploaded += uint64_t(std::max<int64_t>(status.total_payload_upload, 0));
     totals.downloadRate += status.download_payload_rate;
@@ -310,7 +310,7 @@ void TorrentSession::RequestPeerLists()
       } catch (const std::exception&) {
         // The torrent is leaving the library session.
       }
-      lists.emplace_back(handle, detail::ToPeerRecords(peerInfo));
+      lists.emplace_back(handle, Detail::ToPeerRecords(peerInfo));
     }
     std::function<void()> wake;
     {
@@ -397,4 +397,4 @@ void TorrentSession::SaveResumeData()
   m_resumeDataSaved = m_pendingResumeData == 0;
 }
 
-}  // namespace torrent
+}  // namespace BitTorrent

@@ -2,7 +2,7 @@
 // The launcher's torrent session over one library session.
 //
 // Threads: see ITorrentSession; everything here belongs to the main thread, but the peer lists, which the
-// side thread fetches (detail::SideThread) and hands over through PeerLists.
+// side thread fetches (Detail::SideThread) and hands over through PeerLists.
 
 #include "torrent/ITorrentSession.h"
 
@@ -18,10 +18,10 @@
 #include <utility>
 #include <vector>
 
-namespace torrent {
+namespace BitTorrent {
 
 class Torrent;
-namespace detail {
+namespace Detail {
 class SideThread;
 }
 
@@ -95,7 +95,7 @@ private:
 
   std::shared_ptr<PeerLists> m_peerLists = std::make_shared<PeerLists>();
   // Destroyed first (see ~TorrentSession): its last jobs still use the library session.
-  std::unique_ptr<detail::SideThread> m_side;
+  std::unique_ptr<Detail::SideThread> m_side;
 };
 
-}  // namespace torrent
+}  // namespace BitTorrent

@@ -1,6 +1,6 @@
 #include "torrent/TorrentStatistics.h"
 
-namespace torrent {
+namespace BitTorrent {
 
 void TorrentStatistics::Record(const std::vector<PeerRecord>& peers)
 {
@@ -19,4 +19,4 @@ std::vector<std::string> TorrentStatistics::FinishReport(std::string_view name) 
   return lines;
 }
 
-}  // namespace torrent
+}  // namespace BitTorrent

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace torrent {
+namespace BitTorrent {
 
 class TorrentStatistics {
 public:
@@ -26,4 +26,4 @@ private:
   std::map<std::pair<std::string, uint16_t>, PeerRecord> m_peers;
 };
 
-}  // namespace torrent
+}  // namespace BitTorrent

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <limits>
 
-namespace torrent {
+namespace BitTorrent {
 namespace {
 
 // Engaged from a quarter of the cap, so a peer pulls about one refresh period's worth uncapped at most;
@@ -31,4 +31,4 @@ bool UploadCap::Update(int payloadRate, int totalRate)
   return true;
 }
 
-}  // namespace torrent
+}  // namespace BitTorrent

@@ -12,7 +12,7 @@
 //
 // Threads: one caller (the session's refresh on the main thread).
 
-namespace torrent {
+namespace BitTorrent {
 
 class UploadCap {
 public:
@@ -33,4 +33,4 @@ private:
   int m_libraryLimit = 0;
 };
 
-}  // namespace torrent
+}  // namespace BitTorrent

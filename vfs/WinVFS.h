@@ -66,7 +66,7 @@ public:
   Strong<ZipArchive> FindPack(const std::wstring& path) override;
 
 private:
-  using Index = nstl::hash_map<std::string, Strong<CFileEntry>, nstl::PathHash, nstl::PathEqual>;
+  using Index = NStl::hash_map<std::string, Strong<CFileEntry>, NStl::PathHash, NStl::PathEqual>;
 
   struct Pack {
     std::wstring path;

@@ -107,7 +107,7 @@ private:
 
 bool ZipMember::IsFolder() const
 {
-  return (attributes & zip::kAttributeFolder) != 0;
+  return (attributes & Zip::kAttributeFolder) != 0;
 }
 
 ZipArchive::ZipArchive(const std::filesystem::path& path)
@@ -128,17 +128,17 @@ void ZipArchive::Open()
 {
   const char* pack = m_image->Begin();
   const size_t size = m_image->Size();
-  if (!pack || size < zip::kEndSize) {
+  if (!pack || size < Zip::kEndSize) {
     KR_REJECT("Processing archive %s: invalid archive header offset", m_name.c_str());
     return;
   }
-  const char* end = pack + size - zip::kEndSize;
-  if (zip::Read32(end) != zip::kEndSignature) {
+  const char* end = pack + size - Zip::kEndSize;
+  if (Zip::Read32(end) != Zip::kEndSignature) {
     KR_REJECT("Processing archive %s: Can't recognize zip dir header", m_name.c_str());
     return;
   }
-  const uint32_t directorySize = zip::Read32(end + zip::kEndDirectorySize);
-  const uint32_t directoryOffset = zip::Read32(end + zip::kEndDirectoryOffset);
+  const uint32_t directorySize = Zip::Read32(end + Zip::kEndDirectorySize);
+  const uint32_t directoryOffset = Zip::Read32(end + Zip::kEndDirectoryOffset);
   if (!m_image->Holds(directoryOffset, directorySize)) {
     KR_REJECT("CMemoryMappedFileFragment is invalid");
     return;
@@ -149,22 +149,22 @@ void ZipArchive::Open()
   while (at < directorySize) {
     const char* record = directory + at;
     const int number = int(records.size());
-    if (directorySize - at < zip::kDirectorySize) {
+    if (directorySize - at < Zip::kDirectorySize) {
       KR_REJECT("Out of bounds");
       return;
     }
-    const size_t nameLength = zip::Read16(record + zip::kDirectoryNameLength);
-    const size_t recordSize = zip::kDirectorySize + nameLength + zip::Read16(record + zip::kDirectoryExtraLength) +
-                              zip::Read16(record + zip::kDirectoryCommentLength);
+    const size_t nameLength = Zip::Read16(record + Zip::kDirectoryNameLength);
+    const size_t recordSize = Zip::kDirectorySize + nameLength + Zip::Read16(record + Zip::kDirectoryExtraLength) +
+                              Zip::Read16(record + Zip::kDirectoryCommentLength);
     // The name as far as the directory holds it, for the diagnostics.
-    const std::string name(record + zip::kDirectorySize,
-                           std::min(nameLength, size_t(directorySize - at - zip::kDirectorySize)));
-    if (zip::Read32(record) != zip::kDirectorySignature) {
+    const std::string name(record + Zip::kDirectorySize,
+                           std::min(nameLength, size_t(directorySize - at - Zip::kDirectorySize)));
+    if (Zip::Read32(record) != Zip::kDirectorySignature) {
       KR_REJECT("Entry %d (%s) has wrong signature", number, name.c_str());
       return;
     }
-    const uint16_t method = zip::Read16(record + zip::kDirectoryMethod);
-    if (method != zip::kMethodStored && method != zip::kMethodDeflated) {
+    const uint16_t method = Zip::Read16(record + Zip::kDirectoryMethod);
+    if (method != Zip::kMethodStored && method != Zip::kMethodDeflated) {
       KR_REJECT("Entry %d (%s) has wrong compression %d (only STORE and DEFLATE supported (options -0 and -9 in "
                 "zip.exe clu) )",
                 number, name.c_str(), int(method));
@@ -184,13 +184,13 @@ ZipMember ZipArchive::GetMember(int index) const
 {
   const char* record = m_members[size_t(index)];
   ZipMember member;
-  member.name = std::string_view(record + zip::kDirectorySize, zip::Read16(record + zip::kDirectoryNameLength));
-  member.method = zip::Read16(record + zip::kDirectoryMethod);
-  member.timeStamp = uint32_t(zip::Read16(record + zip::kDirectoryTimeStamp + 2)) << 16 |
-                     zip::Read16(record + zip::kDirectoryTimeStamp);
-  member.compressedSize = zip::Read32(record + zip::kDirectoryCompressed);
-  member.uncompressedSize = zip::Read32(record + zip::kDirectoryUncompressed);
-  member.attributes = zip::Read32(record + zip::kDirectoryAttributes);
+  member.name = std::string_view(record + Zip::kDirectorySize, Zip::Read16(record + Zip::kDirectoryNameLength));
+  member.method = Zip::Read16(record + Zip::kDirectoryMethod);
+  member.timeStamp = uint32_t(Zip::Read16(record + Zip::kDirectoryTimeStamp + 2)) << 16 |
+                     Zip::Read16(record + Zip::kDirectoryTimeStamp);
+  member.compressedSize = Zip::Read32(record + Zip::kDirectoryCompressed);
+  member.uncompressedSize = Zip::Read32(record + Zip::kDirectoryUncompressed);
+  member.attributes = Zip::Read32(record + Zip::kDirectoryAttributes);
   return member;
 }
 
@@ -210,27 +210,28 @@ bool ZipArchive::LocateData(int index, MemberData* data)
     return false;
   }
   const char* record = m_members[size_t(index)];
-  const uint32_t localOffset = zip::Read32(record + zip::kDirectoryLocalOffset);
-  if (!m_image->Holds(localOffset, zip::kLocalSize)) {
+  const uint32_t localOffset = Zip::Read32(record + Zip::kDirectoryLocalOffset);
+  if (!m_image->Holds(localOffset, Zip::kLocalSize)) {
     KR_REPORT("Out of bounds");
     return false;
   }
   const char* local = m_image->Begin() + localOffset;
-  if (zip::Read32(local) != zip::kLocalSignature)
+  if (Zip::Read32(local) != Zip::kLocalSignature)
     KR_REPORT("can't recognize zip local header");
-  const bool sizesInDirectory = (zip::Read16(local + zip::kLocalFlags) & zip::kFlagDataDescriptor) != 0;
-  data->method = zip::Read16(local + zip::kLocalMethod);
-  data->compressedSize = zip::Read32(sizesInDirectory ? record + zip::kDirectoryCompressed : local + zip::kLocalCompressed);
+  const bool sizesInDirectory = (Zip::Read16(local + Zip::kLocalFlags) & Zip::kFlagDataDescriptor) != 0;
+  data->method = Zip::Read16(local + Zip::kLocalMethod);
+  data->compressedSize =
+      Zip::Read32(sizesInDirectory ? record + Zip::kDirectoryCompressed : local + Zip::kLocalCompressed);
   data->uncompressedSize =
-    zip::Read32(sizesInDirectory ? record + zip::kDirectoryUncompressed : local + zip::kLocalUncompressed);
-  data->offset = uint64_t(localOffset) + zip::kLocalSize + zip::Read16(local + zip::kLocalNameLength) +
-                 zip::Read16(local + zip::kLocalExtraLength);
-  const uint32_t stored = data->method == zip::kMethodStored ? data->uncompressedSize : data->compressedSize;
+    Zip::Read32(sizesInDirectory ? record + Zip::kDirectoryUncompressed : local + Zip::kLocalUncompressed);
+  data->offset = uint64_t(localOffset) + Zip::kLocalSize + Zip::Read16(local + Zip::kLocalNameLength) +
+                 Zip::Read16(local + Zip::kLocalExtraLength);
+  const uint32_t stored = data->method == Zip::kMethodStored ? data->uncompressedSize : data->compressedSize;
   if (!m_image->Holds(data->offset, stored)) {
     KR_REPORT("Out of bounds");
     return false;
   }
-  if (data->method != zip::kMethodStored && data->method != zip::kMethodDeflated) {
+  if (data->method != Zip::kMethodStored && data->method != Zip::kMethodDeflated) {
     KR_REPORT("Can support only STORE and DEFLAT compression methods");
     return false;
   }
@@ -243,7 +244,7 @@ Strong<CDataStream> ZipArchive::OpenMember(int index)
   MemberData data;
   if (!LocateData(index, &data))
     return {};
-  if (data.method == zip::kMethodStored)
+  if (data.method == Zip::kMethodStored)
     return MakeStrong<MemberView>(m_image, data.offset, data.uncompressedSize);
   return Inflate(index, data);
 }
@@ -271,7 +272,7 @@ Strong<IRawFileReader> ZipArchive::OpenRawMember(int index)
 {
   std::lock_guard lock(MemberLock());
   MemberData data;
-  if (!LocateData(index, &data) || data.method != zip::kMethodStored)
+  if (!LocateData(index, &data) || data.method != Zip::kMethodStored)
     return {};
   return MakeStrong<MemberRawReader>(m_image, data.offset, data.uncompressedSize);
 }
@@ -282,7 +283,7 @@ Strong<IFileReader> ZipArchive::OpenPackedMember(int index)
   MemberData data;
   if (!LocateData(index, &data))
     return {};
-  if (data.method == zip::kMethodStored)
+  if (data.method == Zip::kMethodStored)
     return MakeStrong<ZipReader>(MakeStrong<PackBytes>(m_image), data.offset, data.uncompressedSize,
                                  ZipReader::Format::kZlib);
   Strong<CDataStream> inflated = Inflate(index, data);

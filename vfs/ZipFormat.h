@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace NVFS::zip {
+namespace NVFS::Zip {
 
 inline constexpr uint32_t kEndSignature = 0x06054b50;
 inline constexpr size_t kEndSize = 22;
@@ -76,4 +76,4 @@ inline void Write32(void* at, uint32_t value)
     p[i] = uint8_t(value >> (8 * i));
 }
 
-}  // namespace NVFS::zip
+}  // namespace NVFS::Zip

@@ -82,7 +82,7 @@ bool ZipWriter::AddMember(std::string_view name, const void* content, size_t len
     return Fail("member name too long or empty: " + std::string(name.substr(0, 100)));
   if (m_members == kMemberLimit)
     return Fail("more than 65535 members");
-  uint16_t methodCode = zip::kMethodStored;
+  uint16_t methodCode = Zip::kMethodStored;
   std::string deflated;
   if (method == PackMethod::kDeflate && length > 0) {
     Strong<BufferWriter> buffer = MakeStrong<BufferWriter>();
@@ -91,13 +91,13 @@ bool ZipWriter::AddMember(std::string_view name, const void* content, size_t len
       return Fail("deflate failed for " + std::string(name));
     if (buffer->m_bytes.size() < length) {
       deflated = std::move(buffer->m_bytes);
-      methodCode = zip::kMethodDeflated;
+      methodCode = Zip::kMethodDeflated;
     }
   }
-  const void* data = methodCode == zip::kMethodDeflated ? deflated.data() : content;
-  const size_t dataLength = methodCode == zip::kMethodDeflated ? deflated.size() : length;
+  const void* data = methodCode == Zip::kMethodDeflated ? deflated.data() : content;
+  const size_t dataLength = methodCode == Zip::kMethodDeflated ? deflated.size() : length;
   const uint64_t localOffset = m_offset;
-  if (length > kZip32Limit || localOffset + zip::kLocalSize + name.size() + dataLength > kZip32Limit)
+  if (length > kZip32Limit || localOffset + Zip::kLocalSize + name.size() + dataLength > kZip32Limit)
     return Fail("the pack would pass 4 GiB at " + std::string(name));
   uLong crc = crc32(0, nullptr, 0);
   for (size_t done = 0; done < length;) {
@@ -106,34 +106,34 @@ bool ZipWriter::AddMember(std::string_view name, const void* content, size_t len
     done += piece;
   }
   const uint16_t flags = uint16_t((IsAscii(name) ? 0 : kFlagUtf8Name) |
-                                  (methodCode == zip::kMethodDeflated ? kFlagMaximumCompression : 0));
+                                  (methodCode == Zip::kMethodDeflated ? kFlagMaximumCompression : 0));
 
-  unsigned char local[zip::kLocalSize] = {};
-  zip::Write32(local, zip::kLocalSignature);
-  zip::Write16(local + zip::kLocalNeeded, kVersionNeeded);
-  zip::Write16(local + zip::kLocalFlags, flags);
-  zip::Write16(local + zip::kLocalMethod, methodCode);
-  zip::Write32(local + zip::kLocalTimeStamp, timeStamp);
-  zip::Write32(local + zip::kLocalCrc, uint32_t(crc));
-  zip::Write32(local + zip::kLocalCompressed, uint32_t(dataLength));
-  zip::Write32(local + zip::kLocalUncompressed, uint32_t(length));
-  zip::Write16(local + zip::kLocalNameLength, uint16_t(name.size()));
+  unsigned char local[Zip::kLocalSize] = {};
+  Zip::Write32(local, Zip::kLocalSignature);
+  Zip::Write16(local + Zip::kLocalNeeded, kVersionNeeded);
+  Zip::Write16(local + Zip::kLocalFlags, flags);
+  Zip::Write16(local + Zip::kLocalMethod, methodCode);
+  Zip::Write32(local + Zip::kLocalTimeStamp, timeStamp);
+  Zip::Write32(local + Zip::kLocalCrc, uint32_t(crc));
+  Zip::Write32(local + Zip::kLocalCompressed, uint32_t(dataLength));
+  Zip::Write32(local + Zip::kLocalUncompressed, uint32_t(length));
+  Zip::Write16(local + Zip::kLocalNameLength, uint16_t(name.size()));
   if (!Put(local, sizeof local) || !Put(name.data(), name.size()) || !Put(data, dataLength))
     return false;
 
-  unsigned char record[zip::kDirectorySize] = {};
-  zip::Write32(record, zip::kDirectorySignature);
-  zip::Write16(record + zip::kDirectoryMadeBy, kVersionMadeBy);
-  zip::Write16(record + zip::kDirectoryNeeded, kVersionNeeded);
-  zip::Write16(record + zip::kDirectoryFlags, flags);
-  zip::Write16(record + zip::kDirectoryMethod, methodCode);
-  zip::Write32(record + zip::kDirectoryTimeStamp, timeStamp);
-  zip::Write32(record + zip::kDirectoryCrc, uint32_t(crc));
-  zip::Write32(record + zip::kDirectoryCompressed, uint32_t(dataLength));
-  zip::Write32(record + zip::kDirectoryUncompressed, uint32_t(length));
-  zip::Write16(record + zip::kDirectoryNameLength, uint16_t(name.size()));
-  zip::Write32(record + zip::kDirectoryAttributes, (uint32_t(S_IFREG) | (unixMode & 07777)) << 16);
-  zip::Write32(record + zip::kDirectoryLocalOffset, uint32_t(localOffset));
+  unsigned char record[Zip::kDirectorySize] = {};
+  Zip::Write32(record, Zip::kDirectorySignature);
+  Zip::Write16(record + Zip::kDirectoryMadeBy, kVersionMadeBy);
+  Zip::Write16(record + Zip::kDirectoryNeeded, kVersionNeeded);
+  Zip::Write16(record + Zip::kDirectoryFlags, flags);
+  Zip::Write16(record + Zip::kDirectoryMethod, methodCode);
+  Zip::Write32(record + Zip::kDirectoryTimeStamp, timeStamp);
+  Zip::Write32(record + Zip::kDirectoryCrc, uint32_t(crc));
+  Zip::Write32(record + Zip::kDirectoryCompressed, uint32_t(dataLength));
+  Zip::Write32(record + Zip::kDirectoryUncompressed, uint32_t(length));
+  Zip::Write16(record + Zip::kDirectoryNameLength, uint16_t(name.size()));
+  Zip::Write32(record + Zip::kDirectoryAttributes, (uint32_t(S_IFREG) | (unixMode & 07777)) << 16);
+  Zip::Write32(record + Zip::kDirectoryLocalOffset, uint32_t(localOffset));
   m_directory.append(reinterpret_cast<const char*>(record), sizeof record);
   m_directory.append(name);
   ++m_members;
@@ -145,14 +145,14 @@ bool ZipWriter::Finish()
   if (!m_error.empty())
     return false;
   const uint64_t directoryOffset = m_offset;
-  if (directoryOffset + m_directory.size() + zip::kEndSize > kZip32Limit)
+  if (directoryOffset + m_directory.size() + Zip::kEndSize > kZip32Limit)
     return Fail("the pack would pass 4 GiB in its central directory");
-  unsigned char end[zip::kEndSize] = {};
-  zip::Write32(end, zip::kEndSignature);
-  zip::Write16(end + zip::kEndRecordsOnDisk, uint16_t(m_members));
-  zip::Write16(end + zip::kEndRecordsTotal, uint16_t(m_members));
-  zip::Write32(end + zip::kEndDirectorySize, uint32_t(m_directory.size()));
-  zip::Write32(end + zip::kEndDirectoryOffset, uint32_t(directoryOffset));
+  unsigned char end[Zip::kEndSize] = {};
+  Zip::Write32(end, Zip::kEndSignature);
+  Zip::Write16(end + Zip::kEndRecordsOnDisk, uint16_t(m_members));
+  Zip::Write16(end + Zip::kEndRecordsTotal, uint16_t(m_members));
+  Zip::Write32(end + Zip::kEndDirectorySize, uint32_t(m_directory.size()));
+  Zip::Write32(end + Zip::kEndDirectoryOffset, uint32_t(directoryOffset));
   if (!Put(m_directory.data(), m_directory.size()) || !Put(end, sizeof end))
     return false;
   m_file->Close();

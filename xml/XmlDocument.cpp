@@ -57,7 +57,7 @@ bool WriteDocumentFile(const std::filesystem::path& file, const SerializeRoutine
   std::error_code error;
   if (file.has_parent_path())
     std::filesystem::create_directories(file.parent_path(), error);
-  return io::ReplaceFileAtomically(file, WriteDocument(serialize));
+  return IO::ReplaceFileAtomically(file, WriteDocument(serialize));
 }
 
 }  // namespace Xml

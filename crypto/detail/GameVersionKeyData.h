@@ -5,11 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace crypto::detail {
+namespace Crypto::Detail {
 
 extern const uint8_t kGameVersionKey[];
 extern const size_t kGameVersionKeySize;
 // The key is the development key of tests/keys/, whose private half anybody can read.
 extern const bool kGameVersionKeyIsDevelopment;
 
-}  // namespace crypto::detail
+}  // namespace Crypto::Detail

@@ -2,7 +2,7 @@
 
 #include "basic/Report.h"
 
-namespace crypto::detail {
+namespace Crypto::Detail {
 
 const TomCryptIndexes* RegisterTomCrypt()
 {
@@ -21,4 +21,4 @@ const TomCryptIndexes* RegisterTomCrypt()
   return registered;
 }
 
-}  // namespace crypto::detail
+}  // namespace Crypto::Detail

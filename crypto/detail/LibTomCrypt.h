@@ -7,7 +7,7 @@
 #endif
 #include <tomcrypt.h>
 
-namespace crypto::detail {
+namespace Crypto::Detail {
 
 struct TomCryptIndexes {
   int md5 = -1;
@@ -19,4 +19,4 @@ struct TomCryptIndexes {
 // registration; every RSA operation must then fail.
 const TomCryptIndexes* RegisterTomCrypt();
 
-}  // namespace crypto::detail
+}  // namespace Crypto::Detail

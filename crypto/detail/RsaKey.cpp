@@ -2,7 +2,7 @@
 
 #include "basic/Report.h"
 
-namespace crypto::detail {
+namespace Crypto::Detail {
 
 RsaKey::~RsaKey()
 {
@@ -66,4 +66,4 @@ size_t RsaKey::ModulusBytes()
   return m_loaded ? size_t(rsa_get_size(&m_key)) : 0;
 }
 
-}  // namespace crypto::detail
+}  // namespace Crypto::Detail

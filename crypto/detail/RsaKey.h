@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-namespace crypto::detail {
+namespace Crypto::Detail {
 
 class RsaKey {
 public:
@@ -37,4 +37,4 @@ private:
   bool m_loaded = false;
 };
 
-}  // namespace crypto::detail
+}  // namespace Crypto::Detail

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace Game::detail {
+namespace Game::Detail {
 namespace {
 
 // Strings over data of unknown length are read in growing pieces, the first of this size.
@@ -100,4 +100,4 @@ bool FieldReader::ReadString(std::string& text, uint32_t minLength, uint32_t max
   return true;
 }
 
-}  // namespace Game::detail
+}  // namespace Game::Detail

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace Game::detail {
+namespace Game::Detail {
 
 class FieldReader {
 public:
@@ -46,4 +46,4 @@ private:
   bool m_failed = false;
 };
 
-}  // namespace Game::detail
+}  // namespace Game::Detail

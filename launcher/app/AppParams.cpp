@@ -35,7 +35,7 @@ void AppParams::LoadStartValues()
 {
   Config::LinkKeyTable();
   std::error_code error;
-  m_modulePath = std::filesystem::weakly_canonical(platform::ExecutablePath(), error).string();
+  m_modulePath = std::filesystem::weakly_canonical(Platform::ExecutablePath(), error).string();
   std::filesystem::current_path(std::filesystem::path(m_modulePath).parent_path(), error);
   m_uacRestart = false;
   m_repairRequested = false;

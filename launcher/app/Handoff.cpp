@@ -21,7 +21,7 @@ bool RunHandoff(std::vector<std::string> arguments)
   PatchToolCheck check = CheckPatchTool(tool);
   if (!check.m_valid) {
     KR_REPORT("Patch tool refused: %s", check.m_reason.c_str());
-    platform::ShowErrorMessage(Resources::LoadMessage(StringId::MessagePatchToolRefused, {tool}));
+    Platform::ShowErrorMessage(Resources::LoadMessage(StringId::MessagePatchToolRefused, {tool}));
     return false;
   }
   // The key is passed as arguments of its own, so that no key can add or change arguments.
@@ -30,7 +30,7 @@ bool RunHandoff(std::vector<std::string> arguments)
     arguments.push_back(AuthKey());
   }
   CloseDiagnosticTool();
-  platform::StartResult started = platform::StartProcess(tool, arguments);
+  Platform::StartResult started = Platform::StartProcess(tool, arguments);
   if (!started)
     KR_REPORT("Can't start %s: %s", tool.c_str(), started.m_error.c_str());
   return bool(started);
@@ -38,10 +38,10 @@ bool RunHandoff(std::vector<std::string> arguments)
 
 void CloseDiagnosticTool()
 {
-  std::filesystem::path launcherFolder = std::filesystem::path(platform::ExecutablePath()).parent_path();
+  std::filesystem::path launcherFolder = std::filesystem::path(Platform::ExecutablePath()).parent_path();
   std::string tool = (launcherFolder / Resources::LoadString(StringId::DiagnosticTool)).string();
-  for (pid_t pid : platform::FindProcessesByExecutable(tool)) {
-    if (platform::AskProcessToEnd(pid))
-      platform::WaitForProcessExit(pid, kDiagnosticToolCloseWaitMs);
+  for (pid_t pid : Platform::FindProcessesByExecutable(tool)) {
+    if (Platform::AskProcessToEnd(pid))
+      Platform::WaitForProcessExit(pid, kDiagnosticToolCloseWaitMs);
   }
 }

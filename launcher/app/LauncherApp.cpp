@@ -48,9 +48,9 @@ constexpr char kResourcesPack[] = "LauncherResources.pak";
 int LauncherApp::Run(const std::vector<std::string>& args)
 {
   // Without a display the launcher still runs its checks; messages then go to standard error only.
-  m_hasDisplay = platform::OpenDisplay();
+  m_hasDisplay = Platform::OpenDisplay();
   std::setlocale(LC_ALL, "C");
-  if (crypto::IsDevelopmentVersionKey())
+  if (Crypto::IsDevelopmentVersionKey())
     KR_REPORT("Development build: game version files are checked with the development key, whose private half "
               "is public (tests/keys/); build with -DKR_VERSION_KEY=<publisher key> for a release");
 
@@ -68,9 +68,9 @@ int LauncherApp::Run(const std::vector<std::string>& args)
 
   WaitForPredecessor(*params);
 
-  std::unique_ptr<platform::InstanceLock> instance = platform::InstanceLock::Take(kInstanceName);
+  std::unique_ptr<Platform::InstanceLock> instance = Platform::InstanceLock::Take(kInstanceName);
   if (!instance) {
-    platform::AskInstanceToRaise(kInstanceName);
+    Platform::AskInstanceToRaise(kInstanceName);
     return 0;
   }
 
@@ -98,7 +98,7 @@ std::string LauncherApp::PatchCommandFile()
 
 bool LauncherApp::HandBackUnfinishedUpdate()
 {
-  if (!patch::HasUnfinishedCommit(AppParams::Get()->m_gameRoot))
+  if (!Patch::HasUnfinishedCommit(AppParams::Get()->m_gameRoot))
     return false;
   // The tool rolls the commit forward from its journal, then goes on with the command file's entries.
   KR_REPORT("An update was interrupted in its commit: the patch tool finishes it");
@@ -118,7 +118,7 @@ bool LauncherApp::DeleteStalePatchCommand()
   size_t slot = text.find("%s");
   if (slot != std::string::npos)
     text.replace(slot, 2, fullPath);
-  platform::ShowErrorMessage(text);
+  Platform::ShowErrorMessage(text);
   return false;
 }
 
@@ -137,7 +137,7 @@ void LauncherApp::RunMainWindow()
     pageReady = viewer.IsPageReady();
   }
   if (!pageReady)
-    platform::ShowErrorMessage(Resources::LoadString(StringId::MessagePageNotReady));
+    Platform::ShowErrorMessage(Resources::LoadString(StringId::MessagePageNotReady));
   if (!handoff.empty())
     RunHandoff(handoff);
 }

@@ -38,7 +38,7 @@ PatchToolCheck CheckPatchTool(const std::string& toolPath)
     check.m_reason = "cannot read the patch tool " + toolPath;
   else if (!ReadWhole(signaturePath, check.m_signature))
     check.m_reason = "the patch tool has no signature " + signaturePath;
-  else if (!crypto::VerifyVersionSignature(Bytes(check.m_tool), Bytes(check.m_signature)))
+  else if (!Crypto::VerifyVersionSignature(Bytes(check.m_tool), Bytes(check.m_signature)))
     check.m_reason = "the signature " + signaturePath + " does not verify the patch tool with the game version key";
   else
     check.m_valid = true;

@@ -32,10 +32,10 @@ bool LiesIn(const std::filesystem::path& file, const std::filesystem::path& fold
 
 void WaitForPredecessor(const AppParams& params)
 {
-  pid_t parent = platform::ParentProcessId();
+  pid_t parent = Platform::ParentProcessId();
   if (parent == 0)
     return;
-  std::filesystem::path parentPath = platform::ProcessExecutablePath(parent);
+  std::filesystem::path parentPath = Platform::ProcessExecutablePath(parent);
   bool updating = (params.m_updateMode || params.m_reinstallMode) && !parentPath.empty() &&
                   !params.m_switchPath.empty() && LiesIn(parentPath, params.m_switchPath);
   std::filesystem::path ownName = std::filesystem::path(params.m_modulePath).filename();
@@ -43,6 +43,6 @@ void WaitForPredecessor(const AppParams& params)
                          SameFileSystemObject(parentPath.filename(), ownName);
   if (!updating && !anotherLauncher)
     return;
-  if (!platform::WaitForProcessExit(parent, kPredecessorWaitMs))
-    platform::KillProcess(parent);
+  if (!Platform::WaitForProcessExit(parent, kPredecessorWaitMs))
+    Platform::KillProcess(parent);
 }

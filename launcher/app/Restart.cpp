@@ -28,7 +28,7 @@ void AppendPassedOn(const AppParams& params, std::vector<std::string>* args)
   }
 }
 
-platform::StartResult RestartElevated(bool repair)
+Platform::StartResult RestartElevated(bool repair)
 {
   const AppParams& params = *AppParams::Get();
   std::vector<std::string> args;
@@ -40,7 +40,7 @@ platform::StartResult RestartElevated(bool repair)
   args.push_back("-UAC");
   if (repair)
     args.push_back("-rip");
-  return platform::StartElevated(params.m_modulePath, args);
+  return Platform::StartElevated(params.m_modulePath, args);
 }
 
 void RestartSelf()
@@ -48,7 +48,7 @@ void RestartSelf()
   const AppParams& params = *AppParams::Get();
   std::vector<std::string> args;
   AppendPassedOn(params, &args);
-  platform::StartProcess(params.m_modulePath, args, platform::StartOptions::InFolder(FolderOf(params.m_modulePath)));
+  Platform::StartProcess(params.m_modulePath, args, Platform::StartOptions::InFolder(FolderOf(params.m_modulePath)));
 }
 
 void RestartInstalled()
@@ -58,12 +58,12 @@ void RestartInstalled()
   std::string temporaryRoot = FolderOf(FolderOf(params.m_modulePath));
   std::vector<std::string> args = {"/droptemp", temporaryRoot};
   AppendPassedOn(params, &args);
-  platform::StartProcess(program, args, platform::StartOptions::InFolder(FolderOf(program)));
+  Platform::StartProcess(program, args, Platform::StartOptions::InFolder(FolderOf(program)));
 }
 
 void Terminate(bool restart)
 {
   if (restart)
     RestartSelf();
-  platform::ExitImmediately(1);
+  Platform::ExitImmediately(1);
 }

@@ -19,7 +19,7 @@ void AppendPassedOn(const AppParams& params, std::vector<std::string>* args);
 // Starts the own executable again with administrator rights (the elevation prompt), passing on the mode
 // switch with its folder, "-UAC", and "-rip" when `repair`. Does not wait for the new process; fails with
 // the reason when the elevation cannot be started or ends at once (the caller tells the user).
-platform::StartResult RestartElevated(bool repair);
+Platform::StartResult RestartElevated(bool repair);
 
 // Starts the own executable again in its own folder, passing on "/UAC" and the authorisation key.
 void RestartSelf();

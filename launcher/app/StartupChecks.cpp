@@ -18,9 +18,9 @@ namespace {
 
 bool CheckLocalDrive(const AppParams& params)
 {
-  if (!platform::IsOnNetworkFileSystem(params.m_modulePath))
+  if (!Platform::IsOnNetworkFileSystem(params.m_modulePath))
     return true;
-  platform::ShowErrorMessage(Resources::LoadString(StringId::MessageNetworkDrive));
+  Platform::ShowErrorMessage(Resources::LoadString(StringId::MessageNetworkDrive));
   return false;
 }
 
@@ -28,13 +28,13 @@ bool CheckLocalDrive(const AppParams& params)
 // administrator rights.
 bool CheckRights(const AppParams& params)
 {
-  if (platform::IsAdministrator() || platform::IsWritableFolder(params.m_gameRoot))
+  if (Platform::IsAdministrator() || Platform::IsWritableFolder(params.m_gameRoot))
     return true;
   if (params.m_uacRestart) {
-    platform::ShowErrorMessage(Resources::LoadString(StringId::MessageNeedAdministrator));
-  } else if (platform::StartResult elevated = RestartElevated(params.m_repairRequested); !elevated) {
+    Platform::ShowErrorMessage(Resources::LoadString(StringId::MessageNeedAdministrator));
+  } else if (Platform::StartResult elevated = RestartElevated(params.m_repairRequested); !elevated) {
     // No elevation prompt came up: the user learns why nothing else happens.
-    platform::ShowErrorMessage(Resources::LoadString(StringId::MessageNeedAdministrator) + "\n" + elevated.m_error);
+    Platform::ShowErrorMessage(Resources::LoadString(StringId::MessageNeedAdministrator) + "\n" + elevated.m_error);
   }
   return false;
 }
@@ -44,7 +44,7 @@ bool CheckPathCharacters()
   std::error_code error;
   if (std::filesystem::current_path(error).string().find('#') == std::string::npos)
     return true;
-  platform::ShowErrorMessage(Resources::LoadString(StringId::MessageBadPathCharacter));
+  Platform::ShowErrorMessage(Resources::LoadString(StringId::MessageBadPathCharacter));
   return false;
 }
 
@@ -52,7 +52,7 @@ bool CheckBrowserEngine()
 {
   if (BrowserEngine::IsSupported())
     return true;
-  platform::ShowErrorMessage(Resources::LoadString(StringId::MessageOldBrowser));
+  Platform::ShowErrorMessage(Resources::LoadString(StringId::MessageOldBrowser));
   return false;
 }
 

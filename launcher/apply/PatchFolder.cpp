@@ -89,7 +89,7 @@ std::optional<int> PatchToolSyncNumber(const std::string& toolPath)
     KR_REPORT("Patch tool refused: %s", check.m_reason.c_str());
     return std::nullopt;
   }
-  platform::ProgramOutcome run = platform::RunProgram(toolPath, {"-version"});
+  Platform::ProgramOutcome run = Platform::RunProgram(toolPath, {"-version"});
   if (!run.m_exitCode)
     KR_REPORT("Can't ask %s for its version: %s", toolPath.c_str(), run.m_error.c_str());
   return run.m_exitCode;

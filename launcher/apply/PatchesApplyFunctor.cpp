@@ -24,7 +24,7 @@ constexpr unsigned kSignatureMode = 0644;
 // Replaces `target` with `bytes` so that a crash leaves the old file or the whole new one.
 bool InstallFile(const std::string& target, const std::string& bytes, unsigned mode)
 {
-  io::AtomicFileWriter writer(target);
+  IO::AtomicFileWriter writer(target);
   return writer.IsOpen() && writer.Write(bytes) && writer.SetMode(mode) && writer.Commit();
 }
 

@@ -37,7 +37,7 @@ bool CheckThread::Start()
       shared->m_finished.notify_all();
     });
   } catch (const std::system_error& error) {
-    basic::Report(m_sourceName, __LINE__, "Can't create thread: %s", error.what());
+    Basic::Report(m_sourceName, __LINE__, "Can't create thread: %s", error.what());
     return false;
   }
   return true;
@@ -58,7 +58,7 @@ CheckThread::~CheckThread()
     m_thread.join();
     return;
   }
-  basic::Report(m_sourceName, __LINE__, "Worker still running after %d ms: left to finish on its own", kJoinTimeoutMs);
+  Basic::Report(m_sourceName, __LINE__, "Worker still running after %d ms: left to finish on its own", kJoinTimeoutMs);
   AbandonedJobs().push_back(m_shared);
   m_thread.detach();
 }

@@ -9,7 +9,7 @@ namespace TorrentsBased {
 
 bool DiskSpaceChecker::IsEnough(double bytes) const
 {
-  std::optional<uint64_t> available = platform::AvailableDiskSpace(m_folder);
+  std::optional<uint64_t> available = Platform::AvailableDiskSpace(m_folder);
   return available && double(*available) > bytes;
 }
 

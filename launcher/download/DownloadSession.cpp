@@ -12,22 +12,22 @@ GlobalVar s_localOnly("torrentLocalOnly");
 
 }  // namespace
 
-torrent::TorrentConfig MakeDownloadConfig()
+BitTorrent::TorrentConfig MakeDownloadConfig()
 {
-  torrent::TorrentConfig config;
+  BitTorrent::TorrentConfig config;
   config.listenPortFirst = 6968;
   config.listenPortLast = 6978;
   config.localOnly = s_localOnly.GetBool();
   // The download hosts are off this machine: a local-only session does without them (the torrents' own
   // web seeds still serve).
   if (!config.localOnly)
-    config.webSeeds = torrent::SplitWebSeeds(Resources::LoadString(StringId::WebSeeds));
+    config.webSeeds = BitTorrent::SplitWebSeeds(Resources::LoadString(StringId::WebSeeds));
   return config;
 }
 
-Strong<torrent::ITorrentSession> CreateDownloadSession(const std::filesystem::path& folder)
+Strong<BitTorrent::ITorrentSession> CreateDownloadSession(const std::filesystem::path& folder)
 {
-  return torrent::CreateTorrentSession(MakeDownloadConfig(), folder, s_uploadLimit.GetInt());
+  return BitTorrent::CreateTorrentSession(MakeDownloadConfig(), folder, s_uploadLimit.GetInt());
 }
 
 }  // namespace TorrentsBased

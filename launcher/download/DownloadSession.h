@@ -12,10 +12,10 @@
 
 namespace TorrentsBased {
 
-torrent::TorrentConfig MakeDownloadConfig();
+BitTorrent::TorrentConfig MakeDownloadConfig();
 
 // A session over `folder` (where the fast-resume files live); none when the folder does not exist or the
 // library fails.
-Strong<torrent::ITorrentSession> CreateDownloadSession(const std::filesystem::path& folder);
+Strong<BitTorrent::ITorrentSession> CreateDownloadSession(const std::filesystem::path& folder);
 
 }  // namespace TorrentsBased

@@ -32,8 +32,8 @@ void WriteDownloaderLog(std::string_view line)
   if (!s_logEnabled.GetBool())
     return;
   // Opened for each line, so that the file can be moved or read whole at any time and nothing waits in a buffer.
-  io::UniqueFd file(open(kDownloaderLogName, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
-  if (!file || !io::WriteAll(file.Get(), DownloaderLogLine(line, std::time(nullptr))))
+  IO::UniqueFd file(open(kDownloaderLogName, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
+  if (!file || !IO::WriteAll(file.Get(), DownloaderLogLine(line, std::time(nullptr))))
     KR_REPORT("Can't append to %s", kDownloaderLogName);
 }
 

@@ -33,7 +33,7 @@ Strong<PatchesDownloadFunctor> PatchesDownloadFunctor::Create(Strong<PatchesDown
 {
   if (!view || !patches)
     return nullptr;
-  Strong<torrent::ITorrentSession> session = CreateDownloadSession(params.m_patchesDir);
+  Strong<BitTorrent::ITorrentSession> session = CreateDownloadSession(params.m_patchesDir);
   if (!session)
     return nullptr;
   return MakeStrong<PatchesDownloadFunctor>(std::move(view), std::move(session), std::move(patches),
@@ -41,7 +41,7 @@ Strong<PatchesDownloadFunctor> PatchesDownloadFunctor::Create(Strong<PatchesDown
 }
 
 PatchesDownloadFunctor::PatchesDownloadFunctor(Strong<PatchesDownloadView> view,
-                                               Strong<torrent::ITorrentSession> session, Strong<PatchInfos> patches,
+                                               Strong<BitTorrent::ITorrentSession> session, Strong<PatchInfos> patches,
                                                fs::path folder)
     : TorrentBasedDownloadFunctorBase(std::move(view), std::move(session), std::move(folder)),
       m_patches(std::move(patches)),
@@ -72,7 +72,8 @@ bool PatchesDownloadFunctor::Start(bool full)
   }
 
   for (const Strong<PatchInfo>& patch : m_patches->m_patches) {
-    Strong<torrent::ITorrent> torrent = GetSession()->AddTorrent(*TorrentFilePath(GetFolder(), patch->m_torrentFile));
+    Strong<BitTorrent::ITorrent> torrent =
+        GetSession()->AddTorrent(*TorrentFilePath(GetFolder(), patch->m_torrentFile));
     if (!torrent) {
       // The torrents added so far would start on their own (the library's queue manages them).
       m_torrents.clear();
@@ -92,12 +93,12 @@ bool PatchesDownloadFunctor::Start(bool full)
   return RunTorrents(m_torrents, kTickPeriodMs);
 }
 
-void PatchesDownloadFunctor::LeaveOutSkippedFiles(torrent::ITorrent& torrent)
+void PatchesDownloadFunctor::LeaveOutSkippedFiles(BitTorrent::ITorrent& torrent)
 {
-  std::vector<torrent::TorrentFileEntry> files;
+  std::vector<BitTorrent::TorrentFileEntry> files;
   torrent.CollectWantedFiles(files);
   std::vector<std::string> wanted;
-  for (const torrent::TorrentFileEntry& file : files) {
+  for (const BitTorrent::TorrentFileEntry& file : files) {
     if (IsSkippedPatchFile(file.path))
       m_skippedFiles.push_back(file.path);
     else
@@ -123,7 +124,7 @@ void PatchesDownloadFunctor::OnTorrentFinished()
 
 bool PatchesDownloadFunctor::AllTorrentsComplete() const
 {
-  for (const Strong<torrent::ITorrent>& torrent : m_torrents) {
+  for (const Strong<BitTorrent::ITorrent>& torrent : m_torrents) {
     const int state = torrent->GetState();
     if (state != 4 && state != 5) {
       KR_REPORT("Torrent %s finished in state %d", torrent->GetName().c_str(), state);
@@ -140,9 +141,9 @@ Strong<CumulativePatch> PatchesDownloadFunctor::ListDownloadedFiles() const
   for (size_t i = 0; i < m_torrents.size(); ++i) {
     MultiPatch::Entry entry;
     entry.m_version = m_patches->m_patches[i]->m_patchedTo;
-    std::vector<torrent::TorrentFileEntry> files;
+    std::vector<BitTorrent::TorrentFileEntry> files;
     m_torrents[i]->CollectWantedFiles(files);
-    for (const torrent::TorrentFileEntry& file : files) {
+    for (const BitTorrent::TorrentFileEntry& file : files) {
       const fs::path path = GetFolder() / file.path;
       std::error_code error;
       if (!fs::is_regular_file(path, error))

@@ -31,7 +31,7 @@ public:
   static Strong<PatchesDownloadFunctor> Create(Strong<PatchesDownloadView> view, const AppParams& params,
                                                Strong<PatchInfos> patches);
 
-  PatchesDownloadFunctor(Strong<PatchesDownloadView> view, Strong<torrent::ITorrentSession> session,
+  PatchesDownloadFunctor(Strong<PatchesDownloadView> view, Strong<BitTorrent::ITorrentSession> session,
                          Strong<PatchInfos> patches, std::filesystem::path folder);
 
   // `full`: every file of every patch, the "_1" files included. False when the job cannot start (no timer,
@@ -50,7 +50,7 @@ private:
   static constexpr uint32_t kTickPeriodMs = 2000;
 
   // The torrent's wanted files without its "_1" patch files, which join the skipped files.
-  void LeaveOutSkippedFiles(torrent::ITorrent& torrent);
+  void LeaveOutSkippedFiles(BitTorrent::ITorrent& torrent);
   // False (after "Patching.OnTorrentError") when a torrent has not finished.
   bool AllTorrentsComplete() const;
   // The downloaded files of each patch: its version file, its patch files, and the tool.
@@ -62,7 +62,7 @@ private:
   const std::string m_toolName;         // lower case
   const std::string m_toolSignatureName;  // lower case
   const std::string m_versionFileName;  // "game.version"
-  std::vector<Strong<torrent::ITorrent>> m_torrents;
+  std::vector<Strong<BitTorrent::ITorrent>> m_torrents;
   Strong<CumulativePatch> m_result;
 };
 

@@ -35,7 +35,7 @@ enum LibraryState : int {
 }  // namespace
 
 TorrentBasedDownloadFunctorBase::TorrentBasedDownloadFunctorBase(Strong<ITorrentBasedDownloadView> view,
-                                                                 Strong<torrent::ITorrentSession> session,
+                                                                 Strong<BitTorrent::ITorrentSession> session,
                                                                  std::filesystem::path folder)
     : m_view(std::move(view)), m_session(std::move(session)), m_folder(std::move(folder))
 {
@@ -87,7 +87,7 @@ bool TorrentBasedDownloadFunctorBase::HasSpaceReserve() const
   return m_spaceChecker && m_spaceChecker->IsEnough(kSpaceReserve);
 }
 
-void TorrentBasedDownloadFunctorBase::Watch(const Strong<torrent::ITorrent>& torrent)
+void TorrentBasedDownloadFunctorBase::Watch(const Strong<BitTorrent::ITorrent>& torrent)
 {
   m_totalSize += torrent->GetWantedSize();
   m_listeners.push_back(MakeStrong<TorrentState>(torrent, Weak<ITorrentBasedDownloadFunctor>(this)));
@@ -96,7 +96,7 @@ void TorrentBasedDownloadFunctorBase::Watch(const Strong<torrent::ITorrent>& tor
 void TorrentBasedDownloadFunctorBase::InstallAlertHandler()
 {
   // The waker belongs to the job: once the job is gone, a late wake finds no callback.
-  m_waker = std::make_unique<platform::MainLoopWaker>([this] {
+  m_waker = std::make_unique<Platform::MainLoopWaker>([this] {
     Strong<TorrentBasedDownloadFunctorBase> keepAlive(this);
     PollSession();
     // A finished download completes as soon as its resume data is saved, not on the next tick.
@@ -106,12 +106,12 @@ void TorrentBasedDownloadFunctorBase::InstallAlertHandler()
   m_session->InstallAlertHandler(m_waker->WakeFunction());
 }
 
-bool TorrentBasedDownloadFunctorBase::RunTorrents(const std::vector<Strong<torrent::ITorrent>>& torrents,
+bool TorrentBasedDownloadFunctorBase::RunTorrents(const std::vector<Strong<BitTorrent::ITorrent>>& torrents,
                                                   uint32_t periodMs)
 {
   InstallAlertHandler();
   ManageSpeed();
-  for (const Strong<torrent::ITorrent>& torrent : torrents) {
+  for (const Strong<BitTorrent::ITorrent>& torrent : torrents) {
     Watch(torrent);
     torrent->SetPaused(false);
   }
@@ -170,20 +170,20 @@ void TorrentBasedDownloadFunctorBase::OnTorrentState(int libraryState)
   }
 }
 
-void TorrentBasedDownloadFunctorBase::OnTorrentError(torrent::TorrentError error)
+void TorrentBasedDownloadFunctorBase::OnTorrentError(BitTorrent::TorrentError error)
 {
   // The first failure stands; the next tick reports it.
   if (!IsRunning())
     return;
   switch (error) {
-  case torrent::TorrentError::kDiskFull:
+  case BitTorrent::TorrentError::kDiskFull:
     // A write that found the disk full is the disk alarm itself.
     m_status = kDiskSpaceFailure;
     break;
-  case torrent::TorrentError::kAccessDenied:
+  case BitTorrent::TorrentError::kAccessDenied:
     m_status = kAccessFailure;
     break;
-  case torrent::TorrentError::kOther:
+  case BitTorrent::TorrentError::kOther:
     m_status = kTorrentFailure;
     break;
   }
@@ -213,13 +213,13 @@ void TorrentBasedDownloadFunctorBase::Report(uint64_t elapsedMs)
 {
   if (!m_session)
     return;
-  torrent::SessionTotals totals;
+  BitTorrent::SessionTotals totals;
   const bool fresh = m_session->GetTotals(totals);
   if (totals.tick != m_snapshotTick || fresh) {
     m_snapshotTick = totals.tick;
     m_quietMs = 0;
     m_view->OnProgress(totals, m_totalSize);
-    std::vector<torrent::PeerRecord> peers;
+    std::vector<BitTorrent::PeerRecord> peers;
     m_session->GetPeers(peers);
     m_view->OnPeersInfo(peers);
     return;
@@ -288,7 +288,7 @@ void TorrentBasedDownloadFunctorBase::ManageSpeed()
 {
   if (!m_session)
     return;
-  torrent::SessionTotals totals;
+  BitTorrent::SessionTotals totals;
   m_session->GetTotals(totals);
   const double measured = totals.downloadRate / 1024.0;
   bool pauseSession = false;
@@ -326,9 +326,9 @@ double TorrentBasedDownloadFunctorBase::ChooseDownloadLimitKB(double measuredKB,
 
 double TorrentBasedDownloadFunctorBase::GameAwareLimitKB()
 {
-  if (platform::IsPublishedGameInFront())
+  if (Platform::IsPublishedGameInFront())
     return s_prepatchLimitActive.GetDouble();
-  if (platform::IsPublishedGameRunning())
+  if (Platform::IsPublishedGameRunning())
     return s_prepatchLimitRun.GetDouble();
   return -1;
 }

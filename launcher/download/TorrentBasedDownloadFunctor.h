@@ -50,7 +50,7 @@ public:
   virtual void OnTorrentState(int libraryState) = 0;
   virtual void OnTorrentResumed() = 0;
   virtual void OnTorrentPaused() = 0;
-  virtual void OnTorrentError(torrent::TorrentError error) = 0;
+  virtual void OnTorrentError(BitTorrent::TorrentError error) = 0;
   // The progress step of a tick while the download runs.
   virtual void Report(uint64_t elapsedMs) = 0;
   virtual void OnTorrentFinished() = 0;
@@ -71,7 +71,7 @@ public:
 
   void ReportDiskSpace() override;
   void OnTorrentState(int libraryState) override;
-  void OnTorrentError(torrent::TorrentError error) override;
+  void OnTorrentError(BitTorrent::TorrentError error) override;
   // A torrent resumed: the download is active again, or lacks disk space when the reserve is not free.
   void OnTorrentResumed() override;
   // A torrent paused: the job waits once no torrent is active.
@@ -86,7 +86,7 @@ public:
 
 protected:
   // `view` and `session` are required; `folder` is the download folder (the session's folder).
-  TorrentBasedDownloadFunctorBase(Strong<ITorrentBasedDownloadView> view, Strong<torrent::ITorrentSession> session,
+  TorrentBasedDownloadFunctorBase(Strong<ITorrentBasedDownloadView> view, Strong<BitTorrent::ITorrentSession> session,
                                   std::filesystem::path folder);
 
   // The view's timer, with the job's Tick subscribed; false ("Can't create timer") when the job has one
@@ -103,13 +103,13 @@ protected:
   // The end of a start: the library wakes the main loop for the session's events, the speed limit holds from
   // the first request on, each torrent is watched and resumed, the timer ticks every `periodMs`, and the page
   // learns that the download started. False (timer left) when the timer does not start.
-  bool RunTorrents(const std::vector<Strong<torrent::ITorrent>>& torrents, uint32_t periodMs);
+  bool RunTorrents(const std::vector<Strong<BitTorrent::ITorrent>>& torrents, uint32_t periodMs);
 
   // Drops the session (and with it the torrents nobody else holds): the job is over before it ran.
   void ReleaseSession();
 
   // Adds a torrent's wanted bytes to the job and listens to its events.
-  void Watch(const Strong<torrent::ITorrent>& torrent);
+  void Watch(const Strong<BitTorrent::ITorrent>& torrent);
   // From now on the library wakes the main loop to poll the session as soon as it has events.
   void InstallAlertHandler();
   // Lets the session hand over its events (they reach the job), then asks for the resume data if due.
@@ -142,13 +142,13 @@ protected:
   bool AllTorrentsFinished() const;
 
   const Strong<ITorrentBasedDownloadView>& GetView() const { return m_view; }
-  const Strong<torrent::ITorrentSession>& GetSession() const { return m_session; }
+  const Strong<BitTorrent::ITorrentSession>& GetSession() const { return m_session; }
   const Strong<Timer>& GetTimer() const { return m_timer; }
   const Strong<IDiskSpaceChecker>& GetSpaceChecker() const { return m_spaceChecker; }
 
 private:
   Strong<ITorrentBasedDownloadView> m_view;
-  Strong<torrent::ITorrentSession> m_session;
+  Strong<BitTorrent::ITorrentSession> m_session;
   Strong<Timer> m_timer;
   Strong<IDiskSpaceChecker> m_spaceChecker;
   std::filesystem::path m_folder;
@@ -161,7 +161,7 @@ private:
   int32_t m_activeCount = 0;  // resumed minus paused torrents
   bool m_sessionHeld = false;
   bool m_resumeDataAsked = false;
-  std::unique_ptr<platform::MainLoopWaker> m_waker;
+  std::unique_ptr<Platform::MainLoopWaker> m_waker;
 };
 
 }  // namespace TorrentsBased

@@ -7,7 +7,7 @@
 
 namespace Downloading {
 
-void IDownloadView::OnProgress(const torrent::SessionTotals& totals, uint64_t totalSize)
+void IDownloadView::OnProgress(const BitTorrent::SessionTotals& totals, uint64_t totalSize)
 {
   const uint64_t percent = totalSize == 0 ? 0 : totals.loaded * 100 / totalSize;
   // The page takes 32-bit counters: larger counts are shown modulo 2^32, as the page always got them.
@@ -46,18 +46,18 @@ void TorrentBasedDownloadViewBase::OnConnecting()
   PostEvent("Downloader.OnConnecting");
 }
 
-void TorrentBasedDownloadViewBase::OnPeersInfo(const std::vector<torrent::PeerRecord>& peers)
+void TorrentBasedDownloadViewBase::OnPeersInfo(const std::vector<BitTorrent::PeerRecord>& peers)
 {
   // The peers that gave the most come first.
-  std::vector<const torrent::PeerRecord*> sorted;
-  for (const torrent::PeerRecord& peer : peers)
+  std::vector<const BitTorrent::PeerRecord*> sorted;
+  for (const BitTorrent::PeerRecord& peer : peers)
     sorted.push_back(&peer);
-  std::stable_sort(sorted.begin(), sorted.end(), [](const torrent::PeerRecord* a, const torrent::PeerRecord* b) {
+  std::stable_sort(sorted.begin(), sorted.end(), [](const BitTorrent::PeerRecord* a, const BitTorrent::PeerRecord* b) {
     return a->downloaded > b->downloaded;
   });
   sorted.resize(std::min(sorted.size(), kMaxPeersShown));
   std::vector<std::string> args;
-  for (const torrent::PeerRecord* peer : sorted) {
+  for (const BitTorrent::PeerRecord* peer : sorted) {
     args.push_back(peer->address);
     args.push_back(std::to_string(uint32_t(peer->downloaded)));
     args.push_back(std::to_string(peer->downloadRate));

@@ -21,7 +21,7 @@ public:
 
   // "Downloader.OnProgress" with the percent done, the bytes loaded and the total (low 32 bits each), the
   // download and upload rates and the bytes uploaded (low 32 bits); then SetAllLoaded.
-  void OnProgress(const torrent::SessionTotals& totals, uint64_t totalSize);
+  void OnProgress(const BitTorrent::SessionTotals& totals, uint64_t totalSize);
 
   // Told after each progress report whether every byte of the download is loaded.
   virtual void SetAllLoaded(uint64_t loaded, uint64_t total) = 0;
@@ -51,7 +51,7 @@ public:
   virtual void OnConnecting() = 0;
   // "Downloader.OnPeersInfo": five arguments per peer (address, bytes received, receive rate, bytes sent,
   // send rate) for the first 20 of `peers`.
-  virtual void OnPeersInfo(const std::vector<torrent::PeerRecord>& peers) = 0;
+  virtual void OnPeersInfo(const std::vector<BitTorrent::PeerRecord>& peers) = 0;
   // "Downloader.OnPeersLost": no fresh totals for a long time.
   virtual void OnPeersLost() = 0;
   // While set, the exit command ends the process at once.
@@ -73,7 +73,7 @@ public:
   void OnIdle(uint64_t elapsedMs) override {}
   void OnChecking() override;
   void OnConnecting() override;
-  void OnPeersInfo(const std::vector<torrent::PeerRecord>& peers) override;
+  void OnPeersInfo(const std::vector<BitTorrent::PeerRecord>& peers) override;
   void OnPeersLost() override;
   void SetWindowDownloading(bool downloading) override;
 

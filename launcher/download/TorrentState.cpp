@@ -5,11 +5,11 @@
 
 namespace TorrentsBased {
 
-TorrentState::TorrentState(const Strong<torrent::ITorrent>& torrent, const Weak<ITorrentBasedDownloadFunctor>& job)
+TorrentState::TorrentState(const Strong<BitTorrent::ITorrent>& torrent, const Weak<ITorrentBasedDownloadFunctor>& job)
     : m_job(job)
 {
-  torrent::WriteTorrentLog("Starting downloading torrent: " + torrent->GetName());
-  torrent->Subscribe(Weak<torrent::ITorrentListener>(this));
+  BitTorrent::WriteTorrentLog("Starting downloading torrent: " + torrent->GetName());
+  torrent->Subscribe(Weak<BitTorrent::ITorrentListener>(this));
 }
 
 void TorrentState::OnTorrentState(int libraryState)
@@ -38,7 +38,7 @@ void TorrentState::OnTorrentFinished()
     job->OnTorrentFinished();
 }
 
-void TorrentState::OnTorrentError(torrent::TorrentError error)
+void TorrentState::OnTorrentError(BitTorrent::TorrentError error)
 {
   if (Strong<ITorrentBasedDownloadFunctor> job = m_job.Lock())
     job->OnTorrentError(error);

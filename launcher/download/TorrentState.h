@@ -11,11 +11,11 @@ namespace TorrentsBased {
 
 class ITorrentBasedDownloadFunctor;
 
-class TorrentState final : public torrent::ITorrentListener {
+class TorrentState final : public BitTorrent::ITorrentListener {
 public:
   // Subscribes to `torrent` and writes "Starting downloading torrent: <name>" to "torrents.log". The job is
   // held weakly: it owns this listener.
-  TorrentState(const Strong<torrent::ITorrent>& torrent, const Weak<ITorrentBasedDownloadFunctor>& job);
+  TorrentState(const Strong<BitTorrent::ITorrent>& torrent, const Weak<ITorrentBasedDownloadFunctor>& job);
 
   // The library state last reported, -1 before the first report.
   int GetLastState() const { return m_lastState; }
@@ -25,7 +25,7 @@ public:
   void OnTorrentPaused() override;
   void OnTorrentResumed() override;
   void OnTorrentFinished() override;
-  void OnTorrentError(torrent::TorrentError error) override;
+  void OnTorrentError(BitTorrent::TorrentError error) override;
 
 private:
   Weak<ITorrentBasedDownloadFunctor> m_job;

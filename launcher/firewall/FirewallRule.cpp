@@ -10,16 +10,16 @@
 
 namespace Firewall {
 
-using platform::FirewallResult;
+using Platform::FirewallResult;
 
-platform::FirewallRuleInfo RuleInfo(const AppParams& params)
+Platform::FirewallRuleInfo RuleInfo(const AppParams& params)
 {
-  platform::FirewallRuleInfo info;
+  Platform::FirewallRuleInfo info;
   info.m_modulePath = params.m_modulePath;
   info.m_launcherTitle = params.m_launcherTitle;
   info.m_gameTitle = params.m_gameTitle;
   info.m_description = params.m_firewallRuleDescription;
-  torrent::TorrentConfig session;
+  BitTorrent::TorrentConfig session;
   info.m_portFirst = uint16_t(session.listenPortFirst);
   info.m_portLast = uint16_t(session.listenPortLast);
   return info;
@@ -30,21 +30,21 @@ bool ConsentWanted()
   return !Resources::LoadString(StringId::FirewallAskUser).empty();
 }
 
-FirewallResult EnsureFirewallRule(platform::IFirewall& firewall, const AppParams& params,
+FirewallResult EnsureFirewallRule(Platform::IFirewall& firewall, const AppParams& params,
                                   IFirewallQuestions& questions, bool askConsent)
 {
-  platform::FirewallRuleInfo info = RuleInfo(params);
+  Platform::FirewallRuleInfo info = RuleInfo(params);
   bool found = false;
   if (FirewallResult result = firewall.HasRule(info, &found); !result.Succeeded() || found)
     return result;
-  if (!platform::IsAdministrator())
+  if (!Platform::IsAdministrator())
     return FirewallResult::Fail(FirewallResult::Code::AccessDenied, "adding the rule needs administrator rights");
   if (askConsent && !questions.AskConsent())
     return FirewallResult::Fail(FirewallResult::Code::Aborted, "the user declined");
   return firewall.AddRule(info);
 }
 
-bool FirewallStep(platform::IFirewall& firewall, const AppParams& params, IFirewallQuestions& questions,
+bool FirewallStep(Platform::IFirewall& firewall, const AppParams& params, IFirewallQuestions& questions,
                   bool askConsent)
 {
   FirewallResult result = EnsureFirewallRule(firewall, params, questions, askConsent);
@@ -62,7 +62,7 @@ std::optional<bool> RunFirewallCheck(const AppParams& params, IFirewallQuestions
 {
   if (params.m_reinstallMode)
     return std::nullopt;
-  Strong<platform::IFirewall> firewall = platform::CreateFirewall();
+  Strong<Platform::IFirewall> firewall = Platform::CreateFirewall();
   if (!firewall || !firewall->IsEnabled())
     return std::nullopt;
   return FirewallStep(*firewall, params, questions, ConsentWanted());

@@ -28,19 +28,19 @@ protected:
 };
 
 // The rule's texts from the launch parameters, and the torrent session's listen ports.
-platform::FirewallRuleInfo RuleInfo(const AppParams& params);
+Platform::FirewallRuleInfo RuleInfo(const AppParams& params);
 
 // Whether to ask before adding: string 158 is not empty.
 bool ConsentWanted();
 
 // Finds or adds the rule. A user who is not an administrator gets AccessDenied without being asked;
 // `askConsent` false adds the rule without asking; a declined consent is Aborted.
-platform::FirewallResult EnsureFirewallRule(platform::IFirewall& firewall, const AppParams& params,
+Platform::FirewallResult EnsureFirewallRule(Platform::IFirewall& firewall, const AppParams& params,
                                             IFirewallQuestions& questions, bool askConsent);
 
 // EnsureFirewallRule with what follows: success and Aborted pass; any other failure starts the elevated
 // restart and fails, or, in the elevated instance, passes when the user chose to go on.
-bool FirewallStep(platform::IFirewall& firewall, const AppParams& params, IFirewallQuestions& questions,
+bool FirewallStep(Platform::IFirewall& firewall, const AppParams& params, IFirewallQuestions& questions,
                   bool askConsent);
 
 // The start-up check: none (the result is left as the earlier checks made it) for a reinstall, without a

@@ -40,10 +40,11 @@ bool RunEpayUpdate(const std::string& base)
     return false;
   if (!CopyMissingFiles(fs::path(base) / "ePay_original", folder))
     return false;
-  platform::StartOptions options = platform::StartOptions::InFolder(folder.string());
+  Platform::StartOptions options = Platform::StartOptions::InFolder(folder.string());
   options.m_detachStandardStreams = true;
-  platform::StartResult started =
-      platform::StartProcess((fs::absolute(folder, error) / "autoupdate.exe").string(), {"autoupdate.xml", "0", "0"}, options);
+  Platform::StartResult started =
+      Platform::StartProcess((fs::absolute(folder, error) / "autoupdate.exe").string(),
+                             {"autoupdate.xml", "0", "0"}, options);
   if (!started)
     KR_REPORT("Can't start the ePay updater: %s", started.m_error.c_str());
   return bool(started);

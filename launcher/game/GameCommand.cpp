@@ -52,7 +52,7 @@ std::vector<std::string> GameEnvironment(const GameStart& start, const std::vect
   environment.push_back(std::string(kLoginVariable) + "=" + start.m_login);
   std::u16string password;
   if (!start.m_password.empty() && StrProc::Utf8ToUtf16(start.m_password, &password) && !password.empty())
-    environment.push_back(std::string(kPasswordVariable) + "=" + crypto::EncodePassword(password, start.m_launcherPid));
+    environment.push_back(std::string(kPasswordVariable) + "=" + Crypto::EncodePassword(password, start.m_launcherPid));
   return environment;
 }
 
@@ -64,21 +64,21 @@ std::string GameStatusObjectName(const std::string& gameRoot, uint32_t userId)
   std::string text = root.string();
   while (text.size() > 1 && text.back() == '/')
     text.pop_back();
-  crypto::Md5Digest digest = crypto::ComputeMd5({reinterpret_cast<const uint8_t*>(text.data()), text.size()});
+  Crypto::Md5Digest digest = Crypto::ComputeMd5({reinterpret_cast<const uint8_t*>(text.data()), text.size()});
   return "/LauncherGameMapFile." + std::to_string(userId) + "." + StrProc::HexEncode(digest.data(), 8);
 }
 
-int32_t StartCodeOfExit(const platform::ProcessExit& exit)
+int32_t StartCodeOfExit(const Platform::ProcessExit& exit)
 {
   switch (exit.m_kind) {
-  case platform::ProcessExit::Kind::Exited:
+  case Platform::ProcessExit::Kind::Exited:
     return exit.m_value == kCannotRunExitCode ? -1 : exit.m_value;
-  case platform::ProcessExit::Kind::Signalled:
+  case Platform::ProcessExit::Kind::Signalled:
     if (exit.m_value == SIGSEGV || exit.m_value == SIGBUS || exit.m_value == SIGILL)
       return -1;
     return 128 + exit.m_value;
-  case platform::ProcessExit::Kind::Running:
-  case platform::ProcessExit::Kind::Unknown:
+  case Platform::ProcessExit::Kind::Running:
+  case Platform::ProcessExit::Kind::Unknown:
     break;
   }
   return -2;

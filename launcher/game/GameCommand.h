@@ -45,6 +45,6 @@ std::string GameStatusObjectName(const std::string& gameRoot, uint32_t userId);
 // The start code of a game that ended before reporting: its exit code; -1 when it crashed (SIGSEGV, SIGBUS,
 // SIGILL) or could not load (exit code 127: the loader found no library, or the program could not be run);
 // 128 + the signal for any other signal that ended it; -2 when how it ended cannot be told.
-int32_t StartCodeOfExit(const platform::ProcessExit& exit);
+int32_t StartCodeOfExit(const Platform::ProcessExit& exit);
 
 }  // namespace Game

@@ -247,12 +247,12 @@ int32_t GameFunctor::Launch(bool waitMode, const std::string& login, const std::
   start.m_launcherPid = uint32_t(getpid());
   start.m_statusObject = GameStatusObjectName(m_params->m_gameRoot, uint32_t(geteuid()));
   // A status left by an earlier start must not be taken for this one's.
-  platform::RemoveSharedStatus(start.m_statusObject);
+  Platform::RemoveSharedStatus(start.m_statusObject);
 
-  platform::SpawnedProcess::Spec spec;
+  Platform::SpawnedProcess::Spec spec;
   spec.m_program = JoinPath(m_params->m_workDir, Resources::LoadString(StringId::GameExecutable));
   spec.m_args = GameArguments(start);
-  spec.m_environment = GameEnvironment(start, platform::CurrentEnvironmentWithout({}));
+  spec.m_environment = GameEnvironment(start, Platform::CurrentEnvironmentWithout({}));
   spec.m_workDir = m_params->m_workDir;
 
   Strong<Timer> timer;
@@ -261,14 +261,14 @@ int32_t GameFunctor::Launch(bool waitMode, const std::string& login, const std::
     timer->TickEvent().Subscribe(this, &GameFunctor::OnGameStartTick);
   }
   std::string error;
-  std::shared_ptr<platform::SpawnedProcess> game = platform::SpawnedProcess::Start(spec, &error);
+  std::shared_ptr<Platform::SpawnedProcess> game = Platform::SpawnedProcess::Start(spec, &error);
   if (!game) {
     KR_REPORT("Can't start the game %s: %s", spec.m_program.c_str(), error.c_str());
     if (timer)
       timer->TickEvent().Unsubscribe(this);
     return -2;
   }
-  platform::PublishGameProcess(game);
+  Platform::PublishGameProcess(game);
   if (!waitMode) {
     m_view->OnRun();
     return 0;
@@ -287,13 +287,13 @@ bool GameFunctor::OnGameStartTick(uint64_t)
   if (!m_game)
     return false;
   Strong<GameFunctor> keepAlive(this);
-  const platform::ProcessExit exit = m_game->Poll();
+  const Platform::ProcessExit exit = m_game->Poll();
   int32_t code;
-  if (exit.m_kind == platform::ProcessExit::Kind::Running) {
-    const platform::SharedStatus status = platform::ReadSharedStatus(m_statusObject);
-    if (status.m_kind == platform::SharedStatus::Kind::Missing)
+  if (exit.m_kind == Platform::ProcessExit::Kind::Running) {
+    const Platform::SharedStatus status = Platform::ReadSharedStatus(m_statusObject);
+    if (status.m_kind == Platform::SharedStatus::Kind::Missing)
       return true;
-    code = status.m_kind == platform::SharedStatus::Kind::Read ? status.m_value : -2;
+    code = status.m_kind == Platform::SharedStatus::Kind::Read ? status.m_value : -2;
   } else {
     code = StartCodeOfExit(exit);
   }
@@ -303,7 +303,7 @@ bool GameFunctor::OnGameStartTick(uint64_t)
 
 void GameFunctor::EndStartWatch(int32_t code)
 {
-  platform::RemoveSharedStatus(m_statusObject);
+  Platform::RemoveSharedStatus(m_statusObject);
   m_game.reset();
   if (m_gameStartTimer) {
     m_gameStartTimer->Stop();

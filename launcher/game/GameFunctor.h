@@ -88,7 +88,7 @@ private:
   int32_t m_localItemCount = 0;
   bool m_terminatePlayDock = false;
   Strong<Timer> m_gameStartTimer;
-  std::shared_ptr<platform::SpawnedProcess> m_game;
+  std::shared_ptr<Platform::SpawnedProcess> m_game;
   std::string m_statusObject;
   Strong<Timer> m_playDockTimer;
   std::unique_ptr<PackWatch> m_packWatch;

@@ -14,7 +14,7 @@ std::string MacText(std::string_view key, std::string_view machineId, std::strin
   std::string message(machineId);
   message += '|';
   message += seconds;
-  crypto::HmacSha256Digest mac = crypto::HmacSha256(key, message);
+  Crypto::HmacSha256Digest mac = Crypto::HmacSha256(key, message);
   return StrProc::HexEncode(mac.data(), mac.size());
 }
 

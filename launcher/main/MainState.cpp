@@ -177,13 +177,13 @@ bool MainState::SetReserveChannel(const std::string& param)
 
 bool MainState::OpenFirewallSettings()
 {
-  return platform::OpenFirewallSettings();
+  return Platform::OpenFirewallSettings();
 }
 
 bool MainState::RunKRdiag()
 {
-  platform::StartResult started = platform::StartProcess(
-      "KRdiag.exe", {}, platform::StartOptions::DetachedTool());
+  Platform::StartResult started = Platform::StartProcess(
+      "KRdiag.exe", {}, Platform::StartOptions::DetachedTool());
   if (!started) {
     m_window->GetScript().PostEvent("Launcher.OnKRdiagRunError", {started.m_error});
     return false;

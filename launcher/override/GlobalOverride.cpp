@@ -63,7 +63,7 @@ bool IsSingleAssignment(const std::string& name, const std::string& value)
 
 }  // namespace
 
-GlobalOverride::GlobalOverride() : m_generator(uint32_t(platform::MonotonicMilliseconds())) {}
+GlobalOverride::GlobalOverride() : m_generator(uint32_t(Platform::MonotonicMilliseconds())) {}
 
 Strong<GlobalOverride> GlobalOverride::Create(std::string_view bytes)
 {

@@ -115,7 +115,7 @@ void CInterComClient::TryConnect()
     return;
   if (!m_firstAttempt)
     m_firstAttempt = Now();
-  io::UniqueFd socket = platform::ConnectSeqPacket(m_options.m_candidates[m_candidate % m_options.m_candidates.size()]);
+  IO::UniqueFd socket = Platform::ConnectSeqPacket(m_options.m_candidates[m_candidate % m_options.m_candidates.size()]);
   if (!socket) {
     AfterFailedAttempt();
     return;
@@ -149,7 +149,7 @@ void CInterComClient::StartPlayDock()
 {
   if (m_options.m_playDockExecutable.empty())
     return;
-  platform::StartResult started = platform::StartProcess(m_options.m_playDockExecutable, {});
+  Platform::StartResult started = Platform::StartProcess(m_options.m_playDockExecutable, {});
   if (!started)
     KR_REPORT("Can't start PlayDock %s: %s", m_options.m_playDockExecutable.c_str(), started.m_error.c_str());
 }

@@ -83,9 +83,9 @@ private:
   bool m_connected = false;
   bool m_justConnected = false;
 
-  io::UniqueFd m_wake;
+  IO::UniqueFd m_wake;
   // The connection thread's own:
-  io::UniqueFd m_socket;
+  IO::UniqueFd m_socket;
   std::deque<std::string> m_writeQueue;
   MessageAssembler m_assembler;
   size_t m_candidate = 0;

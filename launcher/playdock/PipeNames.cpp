@@ -40,7 +40,7 @@ std::string RootDigest(const std::string& gameRoot)
       put(unit);
     }
   }
-  crypto::Md5Digest digest = crypto::ComputeMd5({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
+  Crypto::Md5Digest digest = Crypto::ComputeMd5({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
   return StrProc::HexEncode(digest.data(), digest.size());
 }
 

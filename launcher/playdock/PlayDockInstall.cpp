@@ -33,7 +33,7 @@ std::string ExecutableOfDisplayIcon(const std::string& displayIcon)
 
 std::optional<std::string> FindPlayDock()
 {
-  std::optional<std::string> icon = platform::RegistryStore::ReadString(
+  std::optional<std::string> icon = Platform::RegistryStore::ReadString(
       kUninstallKey + Resources::LoadString(StringId::PlayDockUninstallKey), "DisplayIcon");
   if (!icon)
     return std::nullopt;
@@ -58,8 +58,8 @@ InstanceNames ReadInstanceNames(const std::string& executable)
 
 bool IsInstanceRunning(const InstanceNames& names)
 {
-  return platform::IsNamedLockHeld(names.m_base + names.m_suffix) ||
-         platform::IsNamedLockHeld(names.m_base + names.m_suffix + "Dbg0");
+  return Platform::IsNamedLockHeld(names.m_base + names.m_suffix) ||
+         Platform::IsNamedLockHeld(names.m_base + names.m_suffix + "Dbg0");
 }
 
 std::string ShowGameArgument(const std::string& gameRoot)
@@ -78,16 +78,16 @@ std::string ShowGameArgument(const std::string& gameRoot)
   return "corvidgames://show/" + *gameId + "/clientpath=" + StrProc::UrlEscape(root);
 }
 
-std::shared_ptr<platform::SpawnedProcess> StartProgram(const std::string& program, const std::vector<std::string>& args,
+std::shared_ptr<Platform::SpawnedProcess> StartProgram(const std::string& program, const std::vector<std::string>& args,
                                                        const std::string& folder)
 {
-  platform::SpawnedProcess::Spec spec;
+  Platform::SpawnedProcess::Spec spec;
   spec.m_program = program;
   spec.m_args = args;
-  spec.m_environment = platform::CurrentEnvironmentWithout({});
+  spec.m_environment = Platform::CurrentEnvironmentWithout({});
   spec.m_workDir = folder;
   std::string error;
-  std::shared_ptr<platform::SpawnedProcess> process = platform::SpawnedProcess::Start(spec, &error);
+  std::shared_ptr<Platform::SpawnedProcess> process = Platform::SpawnedProcess::Start(spec, &error);
   if (!process)
     KR_REPORT("Can't start %s: %s", program.c_str(), error.c_str());
   return process;

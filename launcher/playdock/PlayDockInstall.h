@@ -38,7 +38,7 @@ bool IsInstanceRunning(const InstanceNames& names);
 std::string ShowGameArgument(const std::string& gameRoot);
 
 // Starts `program` with `args` in `folder`; empty with a log line when it cannot be started.
-std::shared_ptr<platform::SpawnedProcess> StartProgram(const std::string& program, const std::vector<std::string>& args,
+std::shared_ptr<Platform::SpawnedProcess> StartProgram(const std::string& program, const std::vector<std::string>& args,
                                                        const std::string& folder);
 
 }  // namespace SysPD

@@ -92,7 +92,7 @@ bool SysPDRunFunctor::IsPlayDockRunning()
 {
   if (SysPD::IsInstanceRunning(m_names))
     return true;
-  return m_process && m_process->Poll().m_kind == platform::ProcessExit::Kind::Running;
+  return m_process && m_process->Poll().m_kind == Platform::ProcessExit::Kind::Running;
 }
 
 bool SysPDRunFunctor::Tick(uint64_t elapsedMs)
@@ -169,8 +169,8 @@ bool SysPDInstallFunctor::Tick(uint64_t elapsedMs)
     ReportError(m_state);
     return true;
   }
-  const platform::ProcessExit exit = m_process->Poll();
-  if (exit.m_kind == platform::ProcessExit::Kind::Running)
+  const Platform::ProcessExit exit = m_process->Poll();
+  if (exit.m_kind == Platform::ProcessExit::Kind::Running)
     m_state = Waiting;
   else
     m_state = SysPD::FindPlayDock() ? Installed : Waiting;

@@ -59,7 +59,7 @@ protected:
   Strong<AppParams> m_params;
   Strong<Timer> m_timer;
   int32_t m_state = Started;
-  std::shared_ptr<platform::SpawnedProcess> m_process;
+  std::shared_ptr<Platform::SpawnedProcess> m_process;
 };
 
 }  // namespace Running

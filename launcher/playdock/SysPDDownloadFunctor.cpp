@@ -21,7 +21,7 @@ bool SysPDDownloadFunctor::Start()
 {
   std::error_code error;
   std::filesystem::create_directories(std::filesystem::path(m_installerPath).parent_path(), error);
-  m_file = std::make_unique<io::AtomicFileWriter>(m_installerPath);
+  m_file = std::make_unique<IO::AtomicFileWriter>(m_installerPath);
   if (!m_file->IsOpen())
     m_events.assign(1, WriteFailed);
   // The base starts the exchange with a 10 ms timer; deliveries keep to their own pace below.
@@ -38,7 +38,7 @@ bool SysPDDownloadFunctor::OnData(const char* data, size_t size)
   if (!m_events.empty() && (m_events.back() == DiskFull || m_events.back() == WriteFailed))
     return true;
   if (!WriteBlock(data, size)) {
-    std::optional<uint64_t> free = platform::AvailableDiskSpace(std::filesystem::path(m_installerPath).parent_path());
+    std::optional<uint64_t> free = Platform::AvailableDiskSpace(std::filesystem::path(m_installerPath).parent_path());
     Queue(free && *free >= kDiskSpaceNeeded ? WriteFailed : DiskFull);
     return true;
   }

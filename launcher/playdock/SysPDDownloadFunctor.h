@@ -63,7 +63,7 @@ private:
 
   Strong<SysPDDownloadView> m_view;
   const std::string m_installerPath;
-  std::unique_ptr<io::AtomicFileWriter> m_file;
+  std::unique_ptr<IO::AtomicFileWriter> m_file;
   uint32_t m_written = 0;
   uint32_t m_rate = 0;
   std::chrono::steady_clock::time_point m_lastBlock = std::chrono::steady_clock::now();

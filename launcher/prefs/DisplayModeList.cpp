@@ -6,28 +6,30 @@
 
 namespace {
 
-bool IsLargeEnough(const platform::DisplayMode& mode)
+bool IsLargeEnough(const Platform::DisplayMode& mode)
 {
   return (mode.m_width > 799 && mode.m_height > 599) || (mode.m_width > 599 && mode.m_height > 799);
 }
 
-uint64_t SortKey(const platform::DisplayMode& mode)
+uint64_t SortKey(const Platform::DisplayMode& mode)
 {
   return uint64_t(mode.m_width) * 10000 + mode.m_height;
 }
 
 }  // namespace
 
-DisplayModeList::DisplayModeList(const std::vector<platform::DisplayMode>& modes)
+DisplayModeList::DisplayModeList(const std::vector<Platform::DisplayMode>& modes)
 {
-  std::vector<platform::DisplayMode> kept;
-  for (const platform::DisplayMode& mode : modes) {
+  std::vector<Platform::DisplayMode> kept;
+  for (const Platform::DisplayMode& mode : modes) {
     if (IsLargeEnough(mode) && std::find(kept.begin(), kept.end(), mode) == kept.end())
       kept.push_back(mode);
   }
   std::stable_sort(kept.begin(), kept.end(),
-                   [](const platform::DisplayMode& a, const platform::DisplayMode& b) { return SortKey(a) > SortKey(b); });
-  for (const platform::DisplayMode& mode : kept) {
+                   [](const Platform::DisplayMode& a, const Platform::DisplayMode& b) {
+                     return SortKey(a) > SortKey(b);
+                   });
+  for (const Platform::DisplayMode& mode : kept) {
     m_entries.push_back({int32_t(m_entries.size()), StrProc::Format("%ux%u", mode.m_width, mode.m_height),
                          StrProc::Format("%ux%u", mode.m_height, mode.m_width)});
   }
@@ -35,7 +37,7 @@ DisplayModeList::DisplayModeList(const std::vector<platform::DisplayMode>& modes
 
 const DisplayModeList& DisplayModeList::OfThisProcess()
 {
-  static const DisplayModeList list(platform::QueryDisplayModes());
+  static const DisplayModeList list(Platform::QueryDisplayModes());
   return list;
 }
 

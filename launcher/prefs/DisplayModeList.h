@@ -23,7 +23,7 @@ class DisplayModeList {
 public:
   DisplayModeList() = default;
   // Filters, de-duplicates and sorts the modes as the settings tab shows them.
-  explicit DisplayModeList(const std::vector<platform::DisplayMode>& modes);
+  explicit DisplayModeList(const std::vector<Platform::DisplayMode>& modes);
 
   // The screen's list, asked once per process.
   static const DisplayModeList& OfThisProcess();

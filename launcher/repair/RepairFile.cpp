@@ -22,12 +22,12 @@ namespace {
 // Copies `source` through a temporary file beside `destination` that replaces it in one rename.
 bool CopyOver(const fs::path& source, const fs::path& destination, std::string& why)
 {
-  io::UniqueFd input(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+  IO::UniqueFd input(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
   if (!input) {
     why = std::string("cannot open the repaired file: ") + std::strerror(errno);
     return false;
   }
-  io::AtomicFileWriter output(destination.string());
+  IO::AtomicFileWriter output(destination.string());
   if (!output.IsOpen()) {
     why = std::string("cannot create a file beside it: ") + std::strerror(errno);
     return false;
@@ -59,7 +59,7 @@ bool CopyOver(const fs::path& source, const fs::path& destination, std::string& 
 // rename must not leave an empty file in its place.
 void SyncData(const fs::path& path)
 {
-  io::UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  IO::UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (file)
     ::fsync(file.Get());
 }
@@ -87,7 +87,7 @@ bool ReplaceWith(const fs::path& source, const fs::path& destination, std::strin
 
 bool ReplaceWithEmpty(const fs::path& destination, std::string& why)
 {
-  if (io::ReplaceFileAtomically(destination.string(), {}))
+  if (IO::ReplaceFileAtomically(destination.string(), {}))
     return true;
   why = std::strerror(errno);
   return false;
@@ -101,7 +101,7 @@ void RemoveStaleTemporaries(const std::vector<fs::path>& files)
   for (const auto& [folder, names] : namesByFolder) {
     std::error_code error;
     for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
-      const std::optional<std::string> target = io::StaleTemporaryTarget(entry->path().string());
+      const std::optional<std::string> target = IO::StaleTemporaryTarget(entry->path().string());
       std::error_code ignored;
       if (target && names.count(fs::path(*target).filename().string()) && entry->is_regular_file(ignored))
         fs::remove(entry->path(), ignored);

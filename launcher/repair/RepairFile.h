@@ -5,7 +5,7 @@
 // The Windows program moved the file over the destination and copied it when the move failed. Here the move
 // is rename(2) after the source's data is synced; a copy is made only when the two lie on different file
 // systems, and then through a temporary file beside the destination that is renamed over it
-// (io::AtomicFileWriter). A destination "cannot be replaced" when neither works: a read-only folder or file
+// (IO::AtomicFileWriter). A destination "cannot be replaced" when neither works: a read-only folder or file
 // system, an immutable file, a full disk for the copy.
 //
 // Any thread; the functions touch only the paths given.
@@ -30,7 +30,7 @@ bool ReplaceWith(const std::filesystem::path& source, const std::filesystem::pat
 bool ReplaceWithEmpty(const std::filesystem::path& destination, std::string& why);
 
 // Removes the temporary files that a copy or an emptying of one of `files` left beside it when its process
-// was killed (io::StaleTemporaryTarget); nothing else is touched. Each folder is listed once; errors are
+// was killed (IO::StaleTemporaryTarget); nothing else is touched. Each folder is listed once; errors are
 // ignored.
 void RemoveStaleTemporaries(const std::vector<std::filesystem::path>& files);
 

@@ -109,7 +109,7 @@ bool RepairFunctor::Start()
     return false;
   auto job = std::make_shared<RepairThread>(
       std::move(settings), Game::CreateCRCChecker(Game::GameVersionFormat, Game::kCheckerBufferSize), m_mailbox);
-  m_waker = std::make_unique<platform::MainLoopWaker>([this] { Tick(0); });
+  m_waker = std::make_unique<Platform::MainLoopWaker>([this] { Tick(0); });
   m_mailbox->SetWake(m_waker->WakeFunction());
   auto thread = std::make_unique<CheckThread>("RepairThread", std::move(job));
   timer->TickEvent().Subscribe(this, &RepairFunctor::Tick);

@@ -80,7 +80,7 @@ private:
   std::unique_ptr<CheckThread> m_thread;
   Strong<Timer> m_timer;
   // Delivers the worker's question or result at once instead of on the next poll.
-  std::unique_ptr<platform::MainLoopWaker> m_waker;
+  std::unique_ptr<Platform::MainLoopWaker> m_waker;
   bool m_started = false;
   EventList<void(bool success)> m_end;
 };

@@ -32,10 +32,10 @@ std::optional<std::filesystem::path> PathInside(const std::filesystem::path& fol
   return PatchesDownload::TorrentFilePath(folder, relative);
 }
 
-std::vector<std::string> LauncherInstallPaths(const std::vector<torrent::TorrentFileEntry>& launcherFiles)
+std::vector<std::string> LauncherInstallPaths(const std::vector<BitTorrent::TorrentFileEntry>& launcherFiles)
 {
   std::vector<std::string> paths;
-  for (const torrent::TorrentFileEntry& file : launcherFiles) {
+  for (const BitTorrent::TorrentFileEntry& file : launcherFiles) {
     const size_t slash = file.path.find('/');
     const std::string inFolder = slash == std::string::npos ? file.path : file.path.substr(slash + 1);
     const bool versionFile = std::filesystem::path(inFolder).filename().string().find("game.version") != std::string::npos;

@@ -28,7 +28,7 @@ std::optional<std::filesystem::path> PathInside(const std::filesystem::path& fol
 // Where the launcher's torrent installs each of its files, relative to the game root: its folder is the
 // launcher's "bin/" (a torrent of a folder drops that folder's name); a file whose name contains
 // "game.version" goes to "Profiles/" instead.
-std::vector<std::string> LauncherInstallPaths(const std::vector<torrent::TorrentFileEntry>& launcherFiles);
+std::vector<std::string> LauncherInstallPaths(const std::vector<BitTorrent::TorrentFileEntry>& launcherFiles);
 
 // The first of `wanted` that is one of `launcherPaths`, letter case ignored; nothing when none is.
 std::optional<std::string> FindLauncherFile(const std::vector<std::string>& wanted,

@@ -17,7 +17,7 @@ bool RepairMailbox::AskLockedFile(const std::string& source, const std::string& 
 {
   std::unique_lock lock(m_mutex);
   if (m_question == Question::kPending) {
-    basic::Report("RepairFunctor", __LINE__, "internal logic error");
+    Basic::Report("RepairFunctor", __LINE__, "internal logic error");
     return false;
   }
   if (m_abandoned)

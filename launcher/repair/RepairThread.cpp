@@ -61,7 +61,7 @@ void RepairThread::Run()
   for (const fs::path& destination : destinations)
     fileInFolder.emplace(destination.parent_path(), destination);
   for (const auto& [folder, file] : fileInFolder)
-    io::SyncFolderOf(file.string());
+    IO::SyncFolderOf(file.string());
   std::error_code ignored;
   for (const fs::path& leftover : m_settings.m_leftovers)
     fs::remove_all(leftover, ignored);

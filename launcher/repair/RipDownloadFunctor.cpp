@@ -26,7 +26,7 @@ bool WriteTorrentFile(const fs::path& path, const std::string& bytes)
   std::error_code ignored;
   fs::create_directories(path.parent_path(), ignored);
   Repair::RemoveStaleTemporaries({path});
-  return io::ReplaceFileAtomically(path.string(), bytes);
+  return IO::ReplaceFileAtomically(path.string(), bytes);
 }
 
 // The library's part file of the torrent in the download folder, ".<info hash in hex>.parts" (the v2 hash cut to
@@ -52,14 +52,14 @@ Strong<RipDownloadFunctor> RipDownloadFunctor::Create(Strong<RipDownloadView> vi
     return nullptr;
   std::error_code ignored;
   fs::create_directories(params.m_patchesDir, ignored);
-  Strong<torrent::ITorrentSession> session = CreateDownloadSession(params.m_patchesDir);
+  Strong<BitTorrent::ITorrentSession> session = CreateDownloadSession(params.m_patchesDir);
   if (!session)
     return nullptr;
   return MakeStrong<RipDownloadFunctor>(std::move(view), std::move(session), std::move(files), std::move(info),
                                         params.m_patchesDir);
 }
 
-RipDownloadFunctor::RipDownloadFunctor(Strong<RipDownloadView> view, Strong<torrent::ITorrentSession> session,
+RipDownloadFunctor::RipDownloadFunctor(Strong<RipDownloadView> view, Strong<BitTorrent::ITorrentSession> session,
                                        std::vector<Game::RipFile> files, Strong<RipPatchInfo> info, fs::path folder)
     : TorrentBasedDownloadFunctorBase(std::move(view), std::move(session), std::move(folder)),
       m_files(std::move(files)),
@@ -129,7 +129,8 @@ bool RipDownloadFunctor::WriteTorrents()
 bool RipDownloadFunctor::WantsLauncherFile(const std::vector<std::string>& wanted) const
 {
   // A launcher torrent that does not load names no launcher file: the package then repairs the file itself.
-  std::optional<std::vector<torrent::TorrentFileEntry>> launcherFiles = torrent::ReadTorrentFileList(m_launcherTorrentPath);
+  std::optional<std::vector<BitTorrent::TorrentFileEntry>> launcherFiles =
+      BitTorrent::ReadTorrentFileList(m_launcherTorrentPath);
   if (!launcherFiles)
     return false;
   return bool(Repair::FindLauncherFile(wanted, Repair::LauncherInstallPaths(*launcherFiles)));
@@ -181,7 +182,7 @@ void RipDownloadFunctor::OnResumeDataSaved()
   package->m_folder = GetFolder();
   if (m_torrent) {
     // A torrent of a folder keeps its files in a folder of its name.
-    std::vector<torrent::TorrentFileEntry> files;
+    std::vector<BitTorrent::TorrentFileEntry> files;
     m_torrent->CollectWantedFiles(files);
     const std::string prefix = m_torrent->GetName() + "/";
     if (!files.empty() && files.front().path.starts_with(prefix)) {

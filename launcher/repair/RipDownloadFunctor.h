@@ -32,7 +32,7 @@ public:
   static Strong<RipDownloadFunctor> Create(Strong<RipDownloadView> view, const AppParams& params,
                                            std::vector<Game::RipFile> files, Strong<RipPatchInfo> info);
 
-  RipDownloadFunctor(Strong<RipDownloadView> view, Strong<torrent::ITorrentSession> session,
+  RipDownloadFunctor(Strong<RipDownloadView> view, Strong<BitTorrent::ITorrentSession> session,
                      std::vector<Game::RipFile> files, Strong<RipPatchInfo> info, std::filesystem::path folder);
 
   // A download beside the running game (the game flow's repair): the limits then follow the game.
@@ -71,7 +71,7 @@ private:
   std::filesystem::path m_ripTorrentPath;
   std::filesystem::path m_launcherTorrentPath;
   bool m_besideGame = false;
-  Strong<torrent::ITorrent> m_torrent;
+  Strong<BitTorrent::ITorrent> m_torrent;
   // Nothing to fetch: the list holds empty files only.
   bool m_nothingToFetch = false;
   Strong<Repair::RepairPackage> m_package;

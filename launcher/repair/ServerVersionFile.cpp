@@ -22,7 +22,7 @@ Strong<Game::IGameVersion> LoadServerVersion(std::string_view bytes, const std::
   std::error_code ignored;
   std::filesystem::create_directories(root, ignored);
   RemoveStaleTemporaries({root + kScratchName});
-  if (!io::ReplaceFileAtomically(root + kScratchName, bytes)) {
+  if (!IO::ReplaceFileAtomically(root + kScratchName, bytes)) {
     KR_REPORT("Can't write %s%s", root.c_str(), kScratchName);
     return nullptr;
   }
@@ -39,7 +39,7 @@ VersionFileRestore RestoreVersionFile(std::string_view bytes, const std::string&
   std::error_code ignored;
   std::filesystem::create_directories(std::filesystem::path(target).parent_path(), ignored);
   RemoveStaleTemporaries({target});
-  return io::ReplaceFileAtomically(target, bytes) ? VersionFileRestore::kRestored : VersionFileRestore::kCannotWrite;
+  return IO::ReplaceFileAtomically(target, bytes) ? VersionFileRestore::kRestored : VersionFileRestore::kCannotWrite;
 }
 
 }  // namespace Repair

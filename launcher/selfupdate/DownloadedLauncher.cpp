@@ -48,9 +48,9 @@ RunOutcome RunDownloadedLauncher(const AppParams& params, const fs::path& downlo
     RemoveKeeping(downloadFolder, fs::path(params.m_modulePath).parent_path());
     return RunOutcome::Refused;
   }
-  platform::StartResult started = platform::StartProcess((copy / kLauncherExecutable).string(),
+  Platform::StartResult started = Platform::StartProcess((copy / kLauncherExecutable).string(),
                                                          DownloadedLauncherArguments(params, action),
-                                                         platform::StartOptions::InFolder(copy.string()));
+                                                         Platform::StartOptions::InFolder(copy.string()));
   if (!started) {
     KR_REPORT("Can't start the downloaded launcher: %s", started.m_error.c_str());
     return RunOutcome::NotStarted;

@@ -14,14 +14,14 @@ Strong<LauncherDownloadFilesFunctor> LauncherDownloadFilesFunctor::Create(Strong
 {
   if (!view || torrentPath.empty())
     return nullptr;
-  Strong<torrent::ITorrentSession> session = CreateDownloadSession(torrentPath.parent_path());
+  Strong<BitTorrent::ITorrentSession> session = CreateDownloadSession(torrentPath.parent_path());
   if (!session)
     return nullptr;
   return MakeStrong<LauncherDownloadFilesFunctor>(std::move(view), std::move(session), torrentPath);
 }
 
 LauncherDownloadFilesFunctor::LauncherDownloadFilesFunctor(Strong<LauncherDownloadFilesView> view,
-                                                           Strong<torrent::ITorrentSession> session,
+                                                           Strong<BitTorrent::ITorrentSession> session,
                                                            fs::path torrentPath)
     : TorrentBasedDownloadFunctorBase(std::move(view), std::move(session), torrentPath.parent_path()),
       m_torrentPath(std::move(torrentPath))

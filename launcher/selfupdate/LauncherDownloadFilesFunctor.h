@@ -18,7 +18,7 @@ public:
   static Strong<LauncherDownloadFilesFunctor> Create(Strong<LauncherDownloadFilesView> view,
                                                      const std::filesystem::path& torrentPath);
 
-  LauncherDownloadFilesFunctor(Strong<LauncherDownloadFilesView> view, Strong<torrent::ITorrentSession> session,
+  LauncherDownloadFilesFunctor(Strong<LauncherDownloadFilesView> view, Strong<BitTorrent::ITorrentSession> session,
                                std::filesystem::path torrentPath);
 
   // Adds the torrent (the flag is not used: every file is wanted) and starts the 2000 ms ticks. False, after
@@ -34,7 +34,7 @@ private:
   static constexpr uint32_t kTickPeriodMs = 2000;
 
   std::filesystem::path m_torrentPath;
-  Strong<torrent::ITorrent> m_torrent;
+  Strong<BitTorrent::ITorrent> m_torrent;
 };
 
 }  // namespace LauncherDownloadFiles

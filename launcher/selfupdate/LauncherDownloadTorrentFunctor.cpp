@@ -27,10 +27,10 @@ bool LauncherDownloadTorrentFunctor::OnComplete(const char* data, size_t size)
   const fs::path copies = SelfUpdate::TemporaryCopiesFolder(m_gameRoot);
   std::error_code error;
   fs::create_directories(copies, error);
-  const fs::path folder = platform::CreateUniqueFolder(copies, SelfUpdate::kTemporaryCopyPrefix);
+  const fs::path folder = Platform::CreateUniqueFolder(copies, SelfUpdate::kTemporaryCopyPrefix);
   const fs::path torrentPath = folder.string() + "/" + Resources::LoadString(StringId::LauncherTorrent);
   Stop();
-  if (folder.empty() || !io::ReplaceFileAtomically(torrentPath.string(), std::string_view(data, size))) {
+  if (folder.empty() || !IO::ReplaceFileAtomically(torrentPath.string(), std::string_view(data, size))) {
     KR_REPORT("Can't store the launcher torrent in %s", copies.c_str());
     m_view->OnAccessRightsError();
     return true;

@@ -67,7 +67,7 @@ std::vector<std::string> TargetsInUse(const std::vector<std::string>& targets)
 {
   std::vector<fs::path> paths(targets.begin(), targets.end());
   std::vector<std::string> inUse;
-  for (const fs::path& path : platform::FilesInUse(paths))
+  for (const fs::path& path : Platform::FilesInUse(paths))
     inUse.push_back(path.generic_string());
   return inUse;
 }
@@ -92,7 +92,7 @@ bool CopyAtomically(const fs::path& source, const std::string& target)
   std::ifstream input(source, std::ios::binary);
   if (!input)
     return false;
-  io::AtomicFileWriter writer(target);
+  IO::AtomicFileWriter writer(target);
   if (!writer.IsOpen())
     return false;
   const fs::perms mode = fs::status(source, error).permissions();

@@ -10,15 +10,15 @@ public:
   std::optional<std::string> ChooseFile(const std::string& title, const std::string& filterName,
                                         const std::string& filterPattern) override
   {
-    return platform::ChooseExistingFile({title, filterName, filterPattern});
+    return Platform::ChooseExistingFile({title, filterName, filterPattern});
   }
   void ShowMessage(const std::string& caption, const std::string& text) override
   {
-    platform::ShowMessage(caption, text);
+    Platform::ShowMessage(caption, text);
   }
   bool AskYesNo(const std::string& caption, const std::string& text) override
   {
-    return platform::AskYesNo(caption, text);
+    return Platform::AskYesNo(caption, text);
   }
 };
 

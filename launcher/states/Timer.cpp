@@ -39,20 +39,20 @@ bool Timer::Start(uint32_t periodMs)
   KR_ASSERT_MAIN_THREAD();
   if (!IsStopped())
     return false;
-  m_sourceId = platform::AddRepeatingTimeout(periodMs, &Timer::OnTimeout, new TimerIdentity{m_key, m_window},
+  m_sourceId = Platform::AddRepeatingTimeout(periodMs, &Timer::OnTimeout, new TimerIdentity{m_key, m_window},
                                              [](void* data) { delete static_cast<TimerIdentity*>(data); });
   if (m_sourceId == 0) {
     KR_REPORT("Can't create timer");
     return false;
   }
-  m_lastTickMs = platform::MonotonicMilliseconds();
+  m_lastTickMs = Platform::MonotonicMilliseconds();
   return true;
 }
 
 bool Timer::Stop()
 {
   KR_ASSERT_MAIN_THREAD();
-  if (m_sourceId != 0 && platform::RemoveTimeout(m_sourceId))
+  if (m_sourceId != 0 && Platform::RemoveTimeout(m_sourceId))
     m_sourceId = 0;
   return IsStopped();
 }
@@ -81,7 +81,7 @@ void Timer::OnTimeout(void* data)
 
   g_tickInProgress = true;
   for (const Strong<Timer>& timer : due) {
-    uint64_t now = platform::MonotonicMilliseconds();
+    uint64_t now = Platform::MonotonicMilliseconds();
     uint64_t elapsed = now >= timer->m_lastTickMs ? now - timer->m_lastTickMs : 0;
     timer->m_lastTickMs = now;
     timer->m_tickEvent.Raise(elapsed);

@@ -112,10 +112,10 @@ gboolean CHtmlCtrl::OnScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, g
   const std::string text = webkit_script_dialog_get_message(dialog);
   switch (webkit_script_dialog_get_dialog_type(dialog)) {
   case WEBKIT_SCRIPT_DIALOG_ALERT:
-    platform::ShowMessage(kScriptDialogCaption, text);
+    Platform::ShowMessage(kScriptDialogCaption, text);
     return TRUE;
   case WEBKIT_SCRIPT_DIALOG_CONFIRM:
-    webkit_script_dialog_confirm_set_confirmed(dialog, platform::AskOkCancel(kScriptDialogCaption, text));
+    webkit_script_dialog_confirm_set_confirmed(dialog, Platform::AskOkCancel(kScriptDialogCaption, text));
     return TRUE;
   default:
     // Prompts and leave-page questions keep the engine's own dialogs.

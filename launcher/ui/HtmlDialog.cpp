@@ -149,8 +149,8 @@ void CHtmlDialog::RestorePosition()
 {
   if (m_registryKey.empty())
     return;
-  std::optional<uint32_t> x = platform::RegistryStore::ReadDword(m_registryKey, kHorizontalPosition);
-  std::optional<uint32_t> y = platform::RegistryStore::ReadDword(m_registryKey, kVerticalPosition);
+  std::optional<uint32_t> x = Platform::RegistryStore::ReadDword(m_registryKey, kHorizontalPosition);
+  std::optional<uint32_t> y = Platform::RegistryStore::ReadDword(m_registryKey, kVerticalPosition);
   int left = x ? int32_t(*x) : -1;
   int top = y ? int32_t(*y) : -1;
   if (left >= 0 && top >= 0 && LiesOnAMonitor(left, top))
@@ -161,6 +161,6 @@ void CHtmlDialog::SavePosition()
 {
   if (m_registryKey.empty() || m_lastX < 0 || m_lastY < 0)
     return;
-  platform::RegistryStore::WriteDword(m_registryKey, kVerticalPosition, uint32_t(m_lastY));
-  platform::RegistryStore::WriteDword(m_registryKey, kHorizontalPosition, uint32_t(m_lastX));
+  Platform::RegistryStore::WriteDword(m_registryKey, kVerticalPosition, uint32_t(m_lastY));
+  Platform::RegistryStore::WriteDword(m_registryKey, kHorizontalPosition, uint32_t(m_lastX));
 }

@@ -4,5 +4,5 @@
 
 void CHtml_Host_Handlers::OpenHref(const std::string& address, bool inSystemBrowser)
 {
-  platform::OpenUri(address);
+  Platform::OpenUri(address);
 }

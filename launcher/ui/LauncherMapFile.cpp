@@ -6,12 +6,12 @@
 
 Strong<LauncherMapFile> LauncherMapFile::Create(std::function<void()> raiseWindow)
 {
-  if (!platform::PublishRaiseHandler(std::move(raiseWindow)))
+  if (!Platform::PublishRaiseHandler(std::move(raiseWindow)))
     return nullptr;
   return Strong<LauncherMapFile>(new LauncherMapFile);
 }
 
 LauncherMapFile::~LauncherMapFile()
 {
-  platform::WithdrawRaiseHandler();
+  Platform::WithdrawRaiseHandler();
 }

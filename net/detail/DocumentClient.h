@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-namespace detail {
+namespace DocumentServer {
 
 template <class Interface>
 class DocumentClient : public Interface {
@@ -60,4 +60,4 @@ private:
   Strong<HttpClient> m_client;
 };
 
-}  // namespace detail
+}  // namespace DocumentServer

@@ -3,7 +3,7 @@
 #include <csignal>
 #include <cstdlib>
 
-namespace patch::detail {
+namespace Patch::Detail {
 
 void ReachedStopPoint(std::string_view point)
 {
@@ -12,4 +12,4 @@ void ReachedStopPoint(std::string_view point)
     std::raise(SIGKILL);
 }
 
-}  // namespace patch::detail
+}  // namespace Patch::Detail

@@ -12,8 +12,8 @@
 
 #include <string_view>
 
-namespace patch::detail {
+namespace Patch::Detail {
 
 void ReachedStopPoint(std::string_view point);
 
-}  // namespace patch::detail
+}  // namespace Patch::Detail

@@ -9,7 +9,7 @@
 #include <memory>
 #include <optional>
 
-namespace platform {
+namespace Platform {
 namespace {
 
 template <class T>
@@ -73,4 +73,4 @@ bool IsPublishedGameInFront()
   return pid && pid_t(*pid) == *game;
 }
 
-}  // namespace platform
+}  // namespace Platform

@@ -4,10 +4,10 @@
 //
 // Any thread: each question opens a display connection of its own.
 
-namespace platform {
+namespace Platform {
 
 // True when the active window belongs to the published game's process (platform/GameProcess.h). False
 // without a display, a published game, or a window manager that names the active window.
 bool IsPublishedGameInFront();
 
-}  // namespace platform
+}  // namespace Platform

@@ -2,7 +2,7 @@
 
 #include <gtk/gtk.h>
 
-namespace platform {
+namespace Platform {
 
 bool OpenDisplay()
 {
@@ -10,4 +10,4 @@ bool OpenDisplay()
   return opened;
 }
 
-}  // namespace platform
+}  // namespace Platform

@@ -3,10 +3,10 @@
 //
 // Main thread only.
 
-namespace platform {
+namespace Platform {
 
 // Opens the display (initialises GTK) on the first call; true when there is one. Later calls return the
 // first answer: GTK must not be initialised again after a failure.
 bool OpenDisplay();
 
-}  // namespace platform
+}  // namespace Platform

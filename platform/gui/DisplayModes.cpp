@@ -8,7 +8,7 @@
 #include <memory>
 #include <unordered_set>
 
-namespace platform {
+namespace Platform {
 
 namespace {
 
@@ -103,4 +103,4 @@ std::vector<DisplayMode> QueryDisplayModes(const std::string& displayName)
   return OutputModes(display.get(), root);
 }
 
-}  // namespace platform
+}  // namespace Platform

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace platform {
+namespace Platform {
 
 struct DisplayMode {
   uint32_t m_width = 0;
@@ -22,4 +22,4 @@ struct DisplayMode {
 // screen's own size. Empty when no X display can be opened (`display` empty: $DISPLAY).
 std::vector<DisplayMode> QueryDisplayModes(const std::string& display = {});
 
-}  // namespace platform
+}  // namespace Platform

@@ -5,7 +5,7 @@
 
 #include <gtk/gtk.h>
 
-namespace platform {
+namespace Platform {
 
 std::optional<std::string> ChooseExistingFile(const OpenFileRequest& request)
 {
@@ -33,4 +33,4 @@ std::optional<std::string> ChooseExistingFile(const OpenFileRequest& request)
   return chosen;
 }
 
-}  // namespace platform
+}  // namespace Platform

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-namespace platform {
+namespace Platform {
 
 struct OpenFileRequest {
   std::string m_title;
@@ -19,4 +19,4 @@ struct OpenFileRequest {
 // display.
 std::optional<std::string> ChooseExistingFile(const OpenFileRequest& request);
 
-}  // namespace platform
+}  // namespace Platform

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <gtk/gtk.h>
 
-namespace platform {
+namespace Platform {
 
 namespace {
 
@@ -62,4 +62,4 @@ bool AskOkCancel(const std::string& caption, const std::string& text)
   return RunMessageDialog(ModalParent(), GTK_MESSAGE_QUESTION, GTK_BUTTONS_OK_CANCEL, caption, text) == GTK_RESPONSE_OK;
 }
 
-}  // namespace platform
+}  // namespace Platform

@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace platform {
+namespace Platform {
 
 // An error with the caption "Launcher.exe" and no owner window (the messages of start-up).
 void ShowErrorMessage(const std::string& text);
@@ -20,4 +20,4 @@ bool AskYesNo(const std::string& caption, const std::string& text);
 // The same with OK and Cancel (a page's confirm()); true for OK.
 bool AskOkCancel(const std::string& caption, const std::string& text);
 
-}  // namespace platform
+}  // namespace Platform

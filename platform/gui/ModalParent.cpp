@@ -1,6 +1,6 @@
 #include "platform/gui/ModalParent.h"
 
-namespace platform {
+namespace Platform {
 
 GtkWindow* ModalParent()
 {
@@ -20,4 +20,4 @@ GtkWindow* ModalParent()
   return active ? active : visible;
 }
 
-}  // namespace platform
+}  // namespace Platform

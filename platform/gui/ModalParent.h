@@ -6,8 +6,8 @@
 
 #include <gtk/gtk.h>
 
-namespace platform {
+namespace Platform {
 
 GtkWindow* ModalParent();
 
-}  // namespace platform
+}  // namespace Platform

@@ -38,7 +38,7 @@ protected:
   std::string WaitForRun()
   {
     for (int i = 0; i < 500 && !fs::exists(m_bin / "ran.txt"); ++i)
-      platform::RunMainLoopFor(10);
+      Platform::RunMainLoopFor(10);
     return ReadWholeFile(m_bin / "ran.txt");
   }
 
@@ -74,7 +74,7 @@ TEST_F(HandoffTest, AToolThatDoesNotVerifyIsNotRun)
     ApplyTest::WriteTool(m_bin / "DudeVuvodud.exe", 1);
     c.spoil(m_bin / "DudeVuvodud.exe");
     EXPECT_FALSE(RunHandoff({"../Patches/patching.cmd"}));
-    platform::RunMainLoopFor(200);
+    Platform::RunMainLoopFor(200);
     EXPECT_FALSE(fs::exists(m_bin / "ran.txt"));
   }
 }

@@ -127,7 +127,7 @@ protected:
   static bool WaitUntil(const std::function<bool()>& done)
   {
     for (int i = 0; i < 12000 && !done(); ++i)
-      platform::RunMainLoopFor(10);
+      Platform::RunMainLoopFor(10);
     return done();
   }
 
@@ -174,15 +174,15 @@ TEST_F(UpdateEndToEndTest, TheNextLauncherStartFinishesAnUpdateKilledInItsCommit
     const TestSupport::ProcessOutcome killed = TestSupport::RunProcess(
         {"env", std::string("KR_PATCH_KILL_AT=") + point, m_tree / "bin/DudeVuvodud.exe", commandFile, "-nolaunch"});
     ASSERT_EQ(killed.m_exitCode, -1) << "not killed: " << killed.m_err;
-    ASSERT_TRUE(patch::HasUnfinishedCommit(m_tree.Root()));
+    ASSERT_TRUE(Patch::HasUnfinishedCommit(m_tree.Root()));
 
     // In sanitizer builds the desktop libraries' one-time allocations are not the launcher's leaks.
     const TestSupport::ProcessOutcome started = TestSupport::RunProcess(
         {"env", "-C", m_tree / "bin", "ASAN_OPTIONS=detect_leaks=0", "./Launcher.exe"});
     EXPECT_EQ(started.m_exitCode, 0) << started.m_err;
     EXPECT_TRUE(WaitUntil([&] {
-      return !fs::exists(commandFile) && platform::FindProcessesByExecutable(launcher).empty() &&
-             platform::FindProcessesByExecutable(m_tree / "bin/DudeVuvodud.exe").empty();
+      return !fs::exists(commandFile) && Platform::FindProcessesByExecutable(launcher).empty() &&
+             Platform::FindProcessesByExecutable(m_tree / "bin/DudeVuvodud.exe").empty();
     })) << "the launcher did not start again after the tool";
     ExpectRelease3();
   }

@@ -23,9 +23,9 @@ void CheckedCall()
 
 TEST(MainThread, OnlyTheFirstThreadIsTheMainThread)
 {
-  EXPECT_TRUE(basic::IsMainThread());
+  EXPECT_TRUE(Basic::IsMainThread());
   bool elsewhere = true;
-  std::thread([&] { elsewhere = basic::IsMainThread(); }).join();
+  std::thread([&] { elsewhere = Basic::IsMainThread(); }).join();
   EXPECT_FALSE(elsewhere);
 }
 

@@ -155,7 +155,7 @@ TEST_F(CheckFlowsTest, InitialCheckAsksTheServerAndResumesAConfirmedChain)
     EXPECT_EQ(ScriptedCheckingServer::s_sequence, (std::vector<std::string>{"1.2.3", "ver_1.2.3_1.2.4.patch"}));
     if (consistent) {
       for (int i = 0; i < 100 && m_window.m_handoff.empty(); ++i)
-        platform::RunMainLoopFor(10);
+        Platform::RunMainLoopFor(10);
       EXPECT_EQ(m_window.m_handoff, std::vector<std::string>{m_tree / "Patches/patching.cmd"});
       EXPECT_EQ(EventNames(), (std::vector<std::string>{"InitialCheck.OnCheckRequest"}));
     } else {
@@ -202,7 +202,7 @@ TEST_F(CheckFlowsTest, AttributeCheckReportsTheFoldersOfFilesThatStayReadOnly)
   EXPECT_TRUE(Command(CommandCode::CheckAttributesRun, "true"));
   EXPECT_TRUE(WaitForEvent("CheckAttributes.OnFailedChecking_ResetAttrError"));
   EXPECT_TRUE(Command(CommandCode::CheckAttributesRun, "false"));
-  platform::RunMainLoopFor(1100);
+  Platform::RunMainLoopFor(1100);
   for (const std::string& path : locked)
     SetImmutable(path, false);
   const std::vector<Event> events = PageEvents();
@@ -220,7 +220,7 @@ TEST_F(CheckFlowsTest, SecondAttributeCheckReplacesTheRunningOne)
   EXPECT_TRUE(Command(CommandCode::CheckAttributesRun, "true"));
   EXPECT_TRUE(Command(CommandCode::CheckAttributesRun, "true"));
   ASSERT_TRUE(WaitForEvent("CheckAttributes.OnSuccessChecking"));
-  platform::RunMainLoopFor(1100);
+  Platform::RunMainLoopFor(1100);
   const std::vector<std::string> names = EventNames();
   EXPECT_EQ(std::count(names.begin(), names.end(), "CheckAttributes.OnStartChecking"), 2);
   EXPECT_EQ(std::count(names.begin(), names.end(), "CheckAttributes.OnSuccessChecking"), 1);
@@ -300,7 +300,7 @@ TEST_F(CheckFlowsTest, ExitStopsTheFullCheckAndPassesOn)
   EXPECT_FALSE(Command(CommandCode::AppExit));
   EXPECT_TRUE(CheckFlags::FullCheckStop());
   EXPECT_FALSE(static_cast<FullCheckState*>(state.Get())->GetFunctor());
-  platform::RunMainLoopFor(600);
+  Platform::RunMainLoopFor(600);
   EXPECT_EQ(EventNames(), (std::vector<std::string>{"FullCheck.OnStart"}));
   EXPECT_FALSE(m_params->m_fullVersionConfirmed.GetBool());
 }

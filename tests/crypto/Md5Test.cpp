@@ -7,7 +7,7 @@
 
 namespace {
 
-std::string Hex(const crypto::Md5Digest& digest)
+std::string Hex(const Crypto::Md5Digest& digest)
 {
   static const char kDigits[] = "0123456789abcdef";
   std::string hex;
@@ -43,14 +43,14 @@ const Rfc1321Case kRfc1321Suite[] = {
 TEST(Md5Test, MatchesTheRfc1321Suite)
 {
   for (const Rfc1321Case& c : kRfc1321Suite)
-    EXPECT_EQ(Hex(crypto::ComputeMd5(Bytes(c.message))), c.digest) << '"' << c.message << '"';
+    EXPECT_EQ(Hex(Crypto::ComputeMd5(Bytes(c.message))), c.digest) << '"' << c.message << '"';
 }
 
 TEST(Md5Test, PiecesAcrossBlockBoundariesGiveTheWholeDigest)
 {
   const Rfc1321Case& longest = kRfc1321Suite[6];
   for (size_t piece : {1, 7, 63, 64, 65}) {
-    crypto::Md5 md5;
+    Crypto::Md5 md5;
     for (size_t at = 0; at < longest.message.size(); at += piece)
       md5.Update(Bytes(longest.message.substr(at, piece)));
     EXPECT_EQ(Hex(md5.Final()), longest.digest) << "pieces of " << piece;
@@ -59,7 +59,7 @@ TEST(Md5Test, PiecesAcrossBlockBoundariesGiveTheWholeDigest)
 
 TEST(Md5Test, FinalStartsANewMessage)
 {
-  crypto::Md5 md5;
+  Crypto::Md5 md5;
   md5.Update(Bytes("message digest"));
   md5.Final();
   md5.Update(Bytes("abc"));

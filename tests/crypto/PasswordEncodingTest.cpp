@@ -17,7 +17,7 @@ TEST(PasswordEncodingTest, EightHexDigitsPerTwoUnitsAndAtLeastTwoWords)
       {std::u16string(u"\U0001F600"), 16},  // one character, two UTF-16 units
   };
   for (const auto& c : cases) {
-    std::string encoded = crypto::EncodePassword(c.password, 4242);
+    std::string encoded = Crypto::EncodePassword(c.password, 4242);
     EXPECT_EQ(encoded.size(), c.digits) << encoded;
     for (char digit : encoded)
       EXPECT_TRUE(std::isdigit(digit) || (digit >= 'A' && digit <= 'F')) << encoded;
@@ -28,9 +28,9 @@ TEST(PasswordEncodingTest, EightHexDigitsPerTwoUnitsAndAtLeastTwoWords)
 // (computed independently of this code).
 TEST(PasswordEncodingTest, KeyAndTextAreTheAgreedOnes)
 {
-  EXPECT_EQ(crypto::DerivePasswordKey(4242), (crypto::TeaKey{0x6B53217E, 0x5A45EDDF, 0x91312FA1, 0xF75EE83F}));
-  EXPECT_EQ(crypto::EncodePassword(u"A", 4242), "1B6CC03E2F07F890");
-  EXPECT_EQ(crypto::EncodePassword(u"K\u00E9\u0441\u0442\u0440\u0435\u043B", 4242),
+  EXPECT_EQ(Crypto::DerivePasswordKey(4242), (Crypto::TeaKey{0x6B53217E, 0x5A45EDDF, 0x91312FA1, 0xF75EE83F}));
+  EXPECT_EQ(Crypto::EncodePassword(u"A", 4242), "1B6CC03E2F07F890");
+  EXPECT_EQ(Crypto::EncodePassword(u"K\u00E9\u0441\u0442\u0440\u0435\u043B", 4242),
             "3D1B98806C267F9D662CC2C737086FBC");
 }
 
@@ -39,10 +39,10 @@ TEST(PasswordEncodingTest, DecodesBackWithTheSameProcessIdOnly)
   for (uint32_t pid : {1u, 4242u, UINT32_MAX}) {
     for (std::u16string password : {std::u16string(u"x"), std::u16string(u"pass word"),
                                     std::u16string(u"\u043F\u0430\u0440\u043E\u043B\u044C\U0001F600")}) {
-      std::string encoded = crypto::EncodePassword(password, pid);
-      EXPECT_EQ(crypto::DecodePassword(encoded, pid), password) << encoded;
-      EXPECT_NE(crypto::DecodePassword(encoded, pid + 1), password) << encoded;
-      EXPECT_NE(crypto::EncodePassword(password, pid + 1), encoded);
+      std::string encoded = Crypto::EncodePassword(password, pid);
+      EXPECT_EQ(Crypto::DecodePassword(encoded, pid), password) << encoded;
+      EXPECT_NE(Crypto::DecodePassword(encoded, pid + 1), password) << encoded;
+      EXPECT_NE(Crypto::EncodePassword(password, pid + 1), encoded);
     }
   }
 }
@@ -51,7 +51,7 @@ TEST(PasswordEncodingTest, DecodeRejectsWhatIsNotWholeHexWords)
 {
   for (const char* text : {"", "1B6CC03E", "1B6CC03E2F07F89", "1B6CC03E2F07F8900", "1B6CC03E2F07F89G",
                            "-B6CC03E2F07F890", "+B6CC03E2F07F890", "1B6CC03E 2F07F89"})
-    EXPECT_FALSE(crypto::DecodePassword(text, 4242)) << '"' << text << '"';
+    EXPECT_FALSE(Crypto::DecodePassword(text, 4242)) << '"' << text << '"';
 }
 
 }  // namespace

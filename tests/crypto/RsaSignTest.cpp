@@ -31,7 +31,7 @@ Bytes Payload()
 
 Bytes Sign(const Bytes& privateKey, const Bytes& data)
 {
-  Strong<crypto::IRsaSign> signer = crypto::CreateRsaSign(privateKey);
+  Strong<Crypto::IRsaSign> signer = Crypto::CreateRsaSign(privateKey);
   Bytes signature;
   EXPECT_TRUE(signer && signer->Sign(data, signature));
   return signature;
@@ -39,7 +39,7 @@ Bytes Sign(const Bytes& privateKey, const Bytes& data)
 
 bool Verify(const Bytes& publicKey, const Bytes& data, const Bytes& signature)
 {
-  Strong<crypto::IRsaSign> verifier = crypto::CreateRsaSign(publicKey);
+  Strong<Crypto::IRsaSign> verifier = Crypto::CreateRsaSign(publicKey);
   EXPECT_TRUE(verifier);
   return verifier && verifier->Verify(data, signature);
 }
@@ -88,11 +88,11 @@ class RsaSignBitsTest : public testing::TestWithParam<unsigned> {
 protected:
   void SetUp() override
   {
-    std::optional<crypto::RsaKeyPair> pair = crypto::GenerateRsaKeyPair(GetParam());
+    std::optional<Crypto::RsaKeyPair> pair = Crypto::GenerateRsaKeyPair(GetParam());
     ASSERT_TRUE(pair);
     m_keys = std::move(*pair);
   }
-  crypto::RsaKeyPair m_keys;
+  Crypto::RsaKeyPair m_keys;
 };
 
 TEST_P(RsaSignBitsTest, SignatureHasModulusLengthAndVerifies)
@@ -155,13 +155,13 @@ TEST_P(RsaSignBitsTest, AgreesWithOpenSslBothWays)
 
 TEST_P(RsaSignBitsTest, PublicKeyCannotSignAndAnotherKeyDoesNotVerify)
 {
-  Strong<crypto::IRsaSign> publicOnly = crypto::CreateRsaSign(m_keys.publicKey);
+  Strong<Crypto::IRsaSign> publicOnly = Crypto::CreateRsaSign(m_keys.publicKey);
   ASSERT_TRUE(publicOnly);
   Bytes signature{1, 2, 3};
   EXPECT_FALSE(publicOnly->Sign(Payload(), signature));
   EXPECT_TRUE(signature.empty());
 
-  std::optional<crypto::RsaKeyPair> other = crypto::GenerateRsaKeyPair(GetParam());
+  std::optional<Crypto::RsaKeyPair> other = Crypto::GenerateRsaKeyPair(GetParam());
   ASSERT_TRUE(other);
   EXPECT_FALSE(Verify(m_keys.publicKey, Payload(), Sign(other->privateKey, Payload())));
 }
@@ -182,33 +182,33 @@ TEST(RsaSignTest, KeyThatDoesNotImportGivesNoSigner)
       Bytes(140, 0xA5),
   };
   for (const Bytes& bad : cases)
-    EXPECT_FALSE(crypto::CreateRsaSign(bad)) << bad.size() << " bytes";
+    EXPECT_FALSE(Crypto::CreateRsaSign(bad)) << bad.size() << " bytes";
 }
 
 TEST(RsaSignTest, KeyGenerationRefusesUnsupportedSizes)
 {
   for (unsigned bits : {0u, 512u, 1000u, 1032u, 4112u})
-    EXPECT_FALSE(crypto::GenerateRsaKeyPair(bits)) << bits;
+    EXPECT_FALSE(Crypto::GenerateRsaKeyPair(bits)) << bits;
 }
 
 TEST(VersionSignatureTest, AcceptsOnlySignaturesOfTheBuiltInKey)
 {
   Bytes devPublic = ReadDevKey("dev.pub.der");
-  std::span<const uint8_t> builtIn = crypto::GameVersionKey();
+  std::span<const uint8_t> builtIn = Crypto::GameVersionKey();
   if (!std::equal(builtIn.begin(), builtIn.end(), devPublic.begin(), devPublic.end()))
     GTEST_SKIP() << "built with another game version key (KR_VERSION_KEY)";
 
   Bytes data = Payload();
   Bytes signature = Sign(ReadDevKey("dev.key.der"), data);
-  EXPECT_TRUE(crypto::VerifyVersionSignature(data, signature));
+  EXPECT_TRUE(Crypto::VerifyVersionSignature(data, signature));
   data[10] ^= 0x20;
-  EXPECT_FALSE(crypto::VerifyVersionSignature(data, signature));
+  EXPECT_FALSE(Crypto::VerifyVersionSignature(data, signature));
   data[10] ^= 0x20;
 
-  std::optional<crypto::RsaKeyPair> other = crypto::GenerateRsaKeyPair(2048);
+  std::optional<Crypto::RsaKeyPair> other = Crypto::GenerateRsaKeyPair(2048);
   ASSERT_TRUE(other);
-  EXPECT_FALSE(crypto::VerifyVersionSignature(data, Sign(other->privateKey, data)));
-  EXPECT_FALSE(crypto::VerifyVersionSignature(data, {}));
+  EXPECT_FALSE(Crypto::VerifyVersionSignature(data, Sign(other->privateKey, data)));
+  EXPECT_FALSE(Crypto::VerifyVersionSignature(data, {}));
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ std::vector<uint32_t> Words(const std::string& hex)
   return words;
 }
 
-crypto::TeaKey Key(const std::string& hex)
+Crypto::TeaKey Key(const std::string& hex)
 {
   std::vector<uint32_t> words = Words(hex);
   return {words[0], words[1], words[2], words[3]};
@@ -49,9 +49,9 @@ TEST(TeaCryptTest, EncryptsAndDecryptsThePublishedVectors)
 {
   for (const Vector& v : kVectors) {
     std::vector<uint32_t> block = Words(v.plain);
-    crypto::XxteaEncrypt(block, Key(v.key));
+    Crypto::XxteaEncrypt(block, Key(v.key));
     EXPECT_EQ(block, Words(v.cipher)) << v.key << " " << v.plain;
-    crypto::XxteaDecrypt(block, Key(v.key));
+    Crypto::XxteaDecrypt(block, Key(v.key));
     EXPECT_EQ(block, Words(v.plain)) << v.key << " " << v.cipher;
   }
 }
@@ -61,8 +61,8 @@ TEST(TeaCryptTest, BlockShorterThanTwoWordsIsReportedAndLeftAlone)
   for (size_t n : {0, 1}) {
     std::vector<uint32_t> block(n, 0x12345678);
     testing::internal::CaptureStdout();
-    crypto::XxteaEncrypt(block, crypto::TeaKey{1, 2, 3, 4});
-    crypto::XxteaDecrypt(block, crypto::TeaKey{1, 2, 3, 4});
+    Crypto::XxteaEncrypt(block, Crypto::TeaKey{1, 2, 3, 4});
+    Crypto::XxteaDecrypt(block, Crypto::TeaKey{1, 2, 3, 4});
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(block, std::vector<uint32_t>(n, 0x12345678));
     // Two assertion lines of module TeaCrypt with an empty message.

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-namespace TorrentsBased::test {
+namespace TorrentsBased::Fixtures {
 
-FakeTorrent::FakeTorrent(std::string name, std::vector<torrent::TorrentFileEntry> files)
+FakeTorrent::FakeTorrent(std::string name, std::vector<BitTorrent::TorrentFileEntry> files)
     : m_name(std::move(name)), m_files(std::move(files)), m_wanted(m_files.size(), true)
 {
 }
@@ -17,7 +17,7 @@ uint64_t FakeTorrent::GetWantedSize() const
   return size;
 }
 
-void FakeTorrent::CollectWantedFiles(std::vector<torrent::TorrentFileEntry>& list) const
+void FakeTorrent::CollectWantedFiles(std::vector<BitTorrent::TorrentFileEntry>& list) const
 {
   for (size_t i = 0; i < m_files.size(); ++i)
     if (m_wanted[i])
@@ -35,68 +35,68 @@ uint64_t FakeTorrent::SetWantedFiles(const std::vector<std::string>& names)
   return GetWantedSize();
 }
 
-bool FakeTorrent::GetProgress(torrent::TorrentProgress& out) const
+bool FakeTorrent::GetProgress(BitTorrent::TorrentProgress& out) const
 {
   out = {};
   out.percent = m_state >= 4 ? 100 : 0;
   return true;
 }
 
-void FakeTorrent::Unsubscribe(const torrent::ITorrentListener* listener)
+void FakeTorrent::Unsubscribe(const BitTorrent::ITorrentListener* listener)
 {
-  std::erase_if(m_listeners, [&](const Weak<torrent::ITorrentListener>& held) { return held.Get() == listener; });
+  std::erase_if(m_listeners, [&](const Weak<BitTorrent::ITorrentListener>& held) { return held.Get() == listener; });
 }
 
-void FakeTorrent::Raise(const std::function<void(torrent::ITorrentListener&)>& event)
+void FakeTorrent::Raise(const std::function<void(BitTorrent::ITorrentListener&)>& event)
 {
-  std::vector<Weak<torrent::ITorrentListener>> listeners = m_listeners;
-  for (const Weak<torrent::ITorrentListener>& held : listeners)
-    if (Strong<torrent::ITorrentListener> listener = held.Lock())
+  std::vector<Weak<BitTorrent::ITorrentListener>> listeners = m_listeners;
+  for (const Weak<BitTorrent::ITorrentListener>& held : listeners)
+    if (Strong<BitTorrent::ITorrentListener> listener = held.Lock())
       event(*listener);
 }
 
 void FakeTorrent::ReportState(int state)
 {
   m_state = state;
-  Raise([&](torrent::ITorrentListener& listener) { listener.OnTorrentState(state); });
+  Raise([&](BitTorrent::ITorrentListener& listener) { listener.OnTorrentState(state); });
 }
 
 void FakeTorrent::Finish()
 {
   m_state = 5;
-  Raise([](torrent::ITorrentListener& listener) { listener.OnTorrentFinished(); });
+  Raise([](BitTorrent::ITorrentListener& listener) { listener.OnTorrentFinished(); });
 }
 
-Strong<torrent::ITorrent> FakeTorrentSession::AddTorrent(const std::filesystem::path& torrentFile,
+Strong<BitTorrent::ITorrent> FakeTorrentSession::AddTorrent(const std::filesystem::path& torrentFile,
                                                          const std::filesystem::path&)
 {
   return AddTorrent(torrentFile);
 }
 
-Strong<torrent::ITorrent> FakeTorrentSession::AddTorrent(const std::filesystem::path& torrentFile)
+Strong<BitTorrent::ITorrent> FakeTorrentSession::AddTorrent(const std::filesystem::path& torrentFile)
 {
   m_added.push_back(torrentFile);
   auto found = m_torrents.find(torrentFile.filename().string());
-  return found == m_torrents.end() ? nullptr : Strong<torrent::ITorrent>(found->second);
+  return found == m_torrents.end() ? nullptr : Strong<BitTorrent::ITorrent>(found->second);
 }
 
-Strong<torrent::ITorrent> FakeTorrentSession::AddTorrentWanting(const std::filesystem::path& torrentFile,
+Strong<BitTorrent::ITorrent> FakeTorrentSession::AddTorrentWanting(const std::filesystem::path& torrentFile,
                                                                 const std::filesystem::path&,
                                                                 const std::vector<std::string>& wanted)
 {
-  Strong<torrent::ITorrent> torrent = AddTorrent(torrentFile);
+  Strong<BitTorrent::ITorrent> torrent = AddTorrent(torrentFile);
   if (torrent)
     torrent->SetWantedFiles(wanted);
   return torrent;
 }
 
-bool FakeTorrentSession::GetTotals(torrent::SessionTotals& out) const
+bool FakeTorrentSession::GetTotals(BitTorrent::SessionTotals& out) const
 {
   out = m_totals;
   return m_fresh;
 }
 
-bool FakeTorrentSession::GetPeers(std::vector<torrent::PeerRecord>& list) const
+bool FakeTorrentSession::GetPeers(std::vector<BitTorrent::PeerRecord>& list) const
 {
   list.insert(list.end(), m_peers.begin(), m_peers.end());
   return !m_peers.empty();
@@ -114,4 +114,4 @@ void FakeTorrentSession::Resume()
   ++m_resumes;
 }
 
-}  // namespace TorrentsBased::test
+}  // namespace TorrentsBased::Fixtures

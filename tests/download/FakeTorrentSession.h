@@ -9,30 +9,30 @@
 #include <string>
 #include <vector>
 
-namespace TorrentsBased::test {
+namespace TorrentsBased::Fixtures {
 
-class FakeTorrent final : public torrent::ITorrent {
+class FakeTorrent final : public BitTorrent::ITorrent {
 public:
-  FakeTorrent(std::string name, std::vector<torrent::TorrentFileEntry> files);
+  FakeTorrent(std::string name, std::vector<BitTorrent::TorrentFileEntry> files);
 
   const std::string& GetName() const override { return m_name; }
   uint64_t GetWantedSize() const override;
-  void CollectWantedFiles(std::vector<torrent::TorrentFileEntry>& list) const override;
+  void CollectWantedFiles(std::vector<BitTorrent::TorrentFileEntry>& list) const override;
   uint64_t SetWantedFiles(const std::vector<std::string>& names) override;
   int GetState() const override { return m_state; }
-  bool GetProgress(torrent::TorrentProgress& out) const override;
-  bool GetPeers(std::vector<torrent::PeerRecord>& list) const override { return false; }
+  bool GetProgress(BitTorrent::TorrentProgress& out) const override;
+  bool GetPeers(std::vector<BitTorrent::PeerRecord>& list) const override { return false; }
   bool IsPaused() const override { return m_paused; }
   void SetPaused(bool paused) override { m_paused = paused; }
   void SetDownloadLimitKB(double kb) override {}
   double GetDownloadLimitKB() const override { return -1; }
   std::string GetErrorText() const override { return {}; }
   void ClearError() override {}
-  void Subscribe(const Weak<torrent::ITorrentListener>& listener) override { m_listeners.push_back(listener); }
-  void Unsubscribe(const torrent::ITorrentListener* listener) override;
+  void Subscribe(const Weak<BitTorrent::ITorrentListener>& listener) override { m_listeners.push_back(listener); }
+  void Unsubscribe(const BitTorrent::ITorrentListener* listener) override;
 
   // Calls every live listener, as the session's Poll() would.
-  void Raise(const std::function<void(torrent::ITorrentListener&)>& event);
+  void Raise(const std::function<void(BitTorrent::ITorrentListener&)>& event);
   // Reports the library state `state` and remembers it.
   void ReportState(int state);
   void Finish();
@@ -43,23 +43,23 @@ public:
 
 private:
   std::string m_name;
-  std::vector<torrent::TorrentFileEntry> m_files;
+  std::vector<BitTorrent::TorrentFileEntry> m_files;
   std::vector<bool> m_wanted;
-  std::vector<Weak<torrent::ITorrentListener>> m_listeners;
+  std::vector<Weak<BitTorrent::ITorrentListener>> m_listeners;
 };
 
-class FakeTorrentSession final : public torrent::ITorrentSession {
+class FakeTorrentSession final : public BitTorrent::ITorrentSession {
 public:
   // AddTorrent answers the torrent registered under the torrent file's name, or null.
-  Strong<torrent::ITorrent> AddTorrent(const std::filesystem::path& torrentFile,
+  Strong<BitTorrent::ITorrent> AddTorrent(const std::filesystem::path& torrentFile,
                                        const std::filesystem::path& savePath) override;
-  Strong<torrent::ITorrent> AddTorrent(const std::filesystem::path& torrentFile) override;
+  Strong<BitTorrent::ITorrent> AddTorrent(const std::filesystem::path& torrentFile) override;
   // AddTorrent, then the torrent's SetWantedFiles.
-  Strong<torrent::ITorrent> AddTorrentWanting(const std::filesystem::path& torrentFile,
+  Strong<BitTorrent::ITorrent> AddTorrentWanting(const std::filesystem::path& torrentFile,
                                               const std::filesystem::path& savePath,
                                               const std::vector<std::string>& wanted) override;
-  bool GetTotals(torrent::SessionTotals& out) const override;
-  bool GetPeers(std::vector<torrent::PeerRecord>& list) const override;
+  bool GetTotals(BitTorrent::SessionTotals& out) const override;
+  bool GetPeers(std::vector<BitTorrent::PeerRecord>& list) const override;
   void InstallAlertHandler(std::function<void()> wake) override { m_wake = std::move(wake); }
   void Poll() override { ++m_polls; }
   void SetDownloadLimitKB(double kb) override { m_limits.push_back(kb); }
@@ -71,9 +71,9 @@ public:
 
   std::map<std::string, Strong<FakeTorrent>> m_torrents;  // by torrent file name
   std::vector<std::filesystem::path> m_added;             // the torrent files added, in order
-  torrent::SessionTotals m_totals;
+  BitTorrent::SessionTotals m_totals;
   bool m_fresh = true;
-  std::vector<torrent::PeerRecord> m_peers;
+  std::vector<BitTorrent::PeerRecord> m_peers;
   std::function<void()> m_wake;
   int m_polls = 0;
   std::vector<double> m_limits;  // every SetDownloadLimitKB
@@ -84,4 +84,4 @@ public:
   bool m_resumeDataSaved = false;
 };
 
-}  // namespace TorrentsBased::test
+}  // namespace TorrentsBased::Fixtures

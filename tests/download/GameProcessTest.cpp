@@ -21,30 +21,30 @@ TEST(GameProcess, RunningMeansAProcessOfTheExecutable)
   TempFolder folder;
   const fs::path game = folder / "KRgame.exe";
   fs::copy_file("/bin/sleep", game);
-  EXPECT_FALSE(platform::IsExecutableRunning(game));
+  EXPECT_FALSE(Platform::IsExecutableRunning(game));
   {
-    TorrentsBased::test::WatchedProcess running({game.string(), "30"}, folder / "game.log");
+    TorrentsBased::Fixtures::WatchedProcess running({game.string(), "30"}, folder / "game.log");
     ASSERT_TRUE(running.IsRunning());
-    EXPECT_TRUE(platform::IsExecutableRunning(game));
-    EXPECT_TRUE(platform::IsExecutableRunning(folder / "." / "KRgame.exe")) << "the same file by another path";
+    EXPECT_TRUE(Platform::IsExecutableRunning(game));
+    EXPECT_TRUE(Platform::IsExecutableRunning(folder / "." / "KRgame.exe")) << "the same file by another path";
     running.Signal(SIGKILL);
     running.Wait(5000);
   }
-  EXPECT_FALSE(platform::IsExecutableRunning(game));
+  EXPECT_FALSE(Platform::IsExecutableRunning(game));
 }
 
 TEST(GameProcess, TheGameIsNeverInFrontWithoutADisplay)
 {
   std::string error;
-  std::shared_ptr<platform::SpawnedProcess> game =
-      platform::SpawnedProcess::Start({"/bin/sleep", {"30"}, {}, {}}, &error);
+  std::shared_ptr<Platform::SpawnedProcess> game =
+      Platform::SpawnedProcess::Start({"/bin/sleep", {"30"}, {}, {}}, &error);
   ASSERT_TRUE(game) << error;
-  platform::PublishGameProcess(game);
-  ASSERT_EQ(platform::PublishedGamePid(), game->GetPid());
+  Platform::PublishGameProcess(game);
+  ASSERT_EQ(Platform::PublishedGamePid(), game->GetPid());
   const char* display = std::getenv("DISPLAY");
   const std::string saved = display ? display : "";
   ::unsetenv("DISPLAY");
-  EXPECT_FALSE(platform::IsPublishedGameInFront());
+  EXPECT_FALSE(Platform::IsPublishedGameInFront());
   if (display)
     ::setenv("DISPLAY", saved.c_str(), 1);
   ::kill(game->GetPid(), SIGKILL);

@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-namespace TorrentsBased::test {
+namespace TorrentsBased::Fixtures {
 namespace {
 namespace fs = std::filesystem;
 using TestSupport::ChildProcess;
@@ -42,10 +42,10 @@ protected:
   // A v1 torrent of the content with `webSeeds` in it.
   void MakeTorrent(std::vector<std::string> webSeeds = {})
   {
-    torrent::TorrentMakeOptions options;
+    BitTorrent::TorrentMakeOptions options;
     options.v1Only = true;
     options.webSeeds = std::move(webSeeds);
-    torrent::MadeTorrent made = torrent::MakeTorrent(m_folder / "www/Game-Patch", options);
+    BitTorrent::MadeTorrent made = BitTorrent::MakeTorrent(m_folder / "www/Game-Patch", options);
     ASSERT_FALSE(made.data.empty()) << made.error;
     WriteBytes(m_torrent, std::string(made.data.begin(), made.data.end()));
   }
@@ -167,4 +167,4 @@ TEST_F(KrtoolDownloadTest, GoesOnWhenTheWebSeedsServerComesBack)
 }
 
 }  // namespace
-}  // namespace TorrentsBased::test
+}  // namespace TorrentsBased::Fixtures

@@ -107,7 +107,7 @@ TEST_F(PatchDownloadFlowTest, ATorrentThatCannotBeAddedIsATorrentError)
   EXPECT_FALSE(RequestAndDownload());
   EXPECT_TRUE(FindEvent("Patching.OnTorrentError"));
   EXPECT_FALSE(FindEvent("Patching.OnDownloadStart"));
-  platform::RunMainLoopFor(100);
+  Platform::RunMainLoopFor(100);
   EXPECT_FALSE(m_window.m_exitTerminates);
 }
 

@@ -24,11 +24,11 @@ namespace PatchesDownload {
 namespace {
 namespace fs = std::filesystem;
 using namespace TorrentsBased;
-using TorrentsBased::test::FakeTorrent;
-using TorrentsBased::test::FakeTorrentSession;
+using TorrentsBased::Fixtures::FakeTorrent;
+using TorrentsBased::Fixtures::FakeTorrentSession;
 using Strings = std::vector<std::string>;
 
-std::vector<torrent::TorrentFileEntry> PatchFiles(const std::string& name)
+std::vector<BitTorrent::TorrentFileEntry> PatchFiles(const std::string& name)
 {
   return {{name + "/DudeVuvodud.exe", 100}, {name + "/game.version", 200}, {name + "/data.patch", 3000},
           {name + "/data_1.patch", 40000}};
@@ -58,7 +58,7 @@ protected:
   void ResumeAll()
   {
     for (auto& [name, torrent] : m_session->m_torrents)
-      torrent->Raise([](torrent::ITorrentListener& listener) { listener.OnTorrentResumed(); });
+      torrent->Raise([](BitTorrent::ITorrentListener& listener) { listener.OnTorrentResumed(); });
   }
 
   Strings Names() const
@@ -234,20 +234,21 @@ TEST_F(PatchesDownloadJobTest, TorrentStatesMoveTheStatusAndTellThePage)
 TEST_F(PatchesDownloadJobTest, TorrentErrorsEndTheJobOnTheNextTick)
 {
   struct Case {
-    torrent::TorrentError error;
+    BitTorrent::TorrentError error;
     const char* event;
   };
-  const Case cases[] = {{torrent::TorrentError::kDiskFull, "Launcher.OnDiskSpaceError"},
-                        {torrent::TorrentError::kAccessDenied, "Launcher.OnAccessRightsError"},
-                        {torrent::TorrentError::kOther, "Patching.OnTorrentError"}};
+  const Case cases[] = {{BitTorrent::TorrentError::kDiskFull, "Launcher.OnDiskSpaceError"},
+                        {BitTorrent::TorrentError::kAccessDenied, "Launcher.OnAccessRightsError"},
+                        {BitTorrent::TorrentError::kOther, "Patching.OnTorrentError"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.event);
     Strong<PatchesDownloadFunctor> job = MakeJob();
     ASSERT_TRUE(job->Start(false));
     Torrent("1.0.2").ReportState(3);
     m_window.m_calls.clear();
-    Torrent("1.0.2").Raise([&](torrent::ITorrentListener& listener) { listener.OnTorrentError(c.error); });
-    Torrent("1.0.3").Raise([](torrent::ITorrentListener& listener) { listener.OnTorrentError(torrent::TorrentError::kOther); });
+    Torrent("1.0.2").Raise([&](BitTorrent::ITorrentListener& listener) { listener.OnTorrentError(c.error); });
+    Torrent("1.0.3").Raise(
+        [](BitTorrent::ITorrentListener& listener) { listener.OnTorrentError(BitTorrent::TorrentError::kOther); });
     Torrent("1.0.2").ReportState(3);
     job->Tick(2000);
     job->Tick(2000);
@@ -259,7 +260,8 @@ TEST_F(PatchesDownloadJobTest, TorrentErrorsEndTheJobOnTheNextTick)
 TEST_F(PatchesDownloadJobTest, ReportsTheTwentyLargestPeersAndTheirLoss)
 {
   const uint64_t big = uint64_t(5) << 30;
-  m_session->m_torrents["1.0.2.torrent"] = MakeStrong<FakeTorrent>("1.0.2", std::vector<torrent::TorrentFileEntry>{{"1.0.2/big.patch", big}});
+  m_session->m_torrents["1.0.2.torrent"] =
+      MakeStrong<FakeTorrent>("1.0.2", std::vector<BitTorrent::TorrentFileEntry>{{"1.0.2/big.patch", big}});
   Strong<PatchesDownloadFunctor> job = MakeJob();
   ASSERT_TRUE(job->Start(false));
   Torrent("1.0.2").ReportState(3);
@@ -303,7 +305,7 @@ TEST_F(PatchesDownloadJobTest, AReservedChannelLimitsTheDownloadAfterAPause)
   EXPECT_TRUE(m_session->m_paused);
   // The pause stops the torrents; the next tick resumes the session, which resumes them.
   for (auto& [name, torrent] : m_session->m_torrents)
-    torrent->Raise([](torrent::ITorrentListener& listener) { listener.OnTorrentPaused(); });
+    torrent->Raise([](BitTorrent::ITorrentListener& listener) { listener.OnTorrentPaused(); });
   EXPECT_EQ(job->GetStatus(), kWaiting);
   job->Tick(2000);
   EXPECT_FALSE(m_session->m_paused);
@@ -321,10 +323,10 @@ TEST_F(PatchesDownloadJobTest, ALimitOfZeroBesideTheGameHoldsTheSessionStill)
 {
   GetPrePatchMode().m_active = true;
   std::string error;
-  std::shared_ptr<platform::SpawnedProcess> game =
-      platform::SpawnedProcess::Start({"/bin/sleep", {"30"}, {}, ""}, &error);
+  std::shared_ptr<Platform::SpawnedProcess> game =
+      Platform::SpawnedProcess::Start({"/bin/sleep", {"30"}, {}, ""}, &error);
   ASSERT_TRUE(game) << error;
-  platform::PublishGameProcess(game);
+  Platform::PublishGameProcess(game);
   Strong<PatchesDownloadFunctor> job = MakeJob();
   GlobalVar("prepatch_limit_run").Set(0.0f);
   ASSERT_TRUE(job->Start(false));
@@ -334,7 +336,7 @@ TEST_F(PatchesDownloadJobTest, ALimitOfZeroBesideTheGameHoldsTheSessionStill)
   EXPECT_FALSE(m_session->m_paused);
   EXPECT_EQ(m_session->m_limits.back(), 30);
   ::kill(game->GetPid(), SIGKILL);
-  while (game->Poll().m_kind == platform::ProcessExit::Kind::Running)
+  while (game->Poll().m_kind == Platform::ProcessExit::Kind::Running)
     ::usleep(10000);
   ResumeAll();
   job->Tick(2000);
@@ -349,7 +351,8 @@ TEST_F(PatchesDownloadJobTest, AFullDiskStandsAgainstLaterResumes)
   m_window.m_calls.clear();
   // The job's disk is this test's temporary folder, which has more than 4 MiB free; the alarm comes from
   // a torrent that found it full.
-  Torrent("1.0.2").Raise([](torrent::ITorrentListener& listener) { listener.OnTorrentError(torrent::TorrentError::kDiskFull); });
+  Torrent("1.0.2").Raise(
+      [](BitTorrent::ITorrentListener& listener) { listener.OnTorrentError(BitTorrent::TorrentError::kDiskFull); });
   ResumeAll();
   EXPECT_EQ(job->GetStatus(), kDiskSpaceFailure);
 }

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-namespace TorrentsBased::test {
+namespace TorrentsBased::Fixtures {
 namespace {
 namespace fs = std::filesystem;
 using TestSupport::RunProcess;
@@ -84,4 +84,4 @@ TEST(Swarm, LaunchersShareAPatchSoTheWebSeedSendsLessThanACopyEach)
 }
 
 }  // namespace
-}  // namespace TorrentsBased::test
+}  // namespace TorrentsBased::Fixtures

@@ -13,7 +13,7 @@
 
 extern char** environ;
 
-namespace TorrentsBased::test {
+namespace TorrentsBased::Fixtures {
 
 WatchedProcess::WatchedProcess(const std::vector<std::string>& argv, std::filesystem::path output)
     : m_output(std::move(output))
@@ -81,4 +81,4 @@ std::string WatchedProcess::Output() const
   return ReadWholeFile(m_output);
 }
 
-}  // namespace TorrentsBased::test
+}  // namespace TorrentsBased::Fixtures

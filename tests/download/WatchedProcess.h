@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace TorrentsBased::test {
+namespace TorrentsBased::Fixtures {
 
 class WatchedProcess {
 public:
@@ -35,4 +35,4 @@ private:
   std::optional<int> m_status;  // the raw wait status once reaped
 };
 
-}  // namespace TorrentsBased::test
+}  // namespace TorrentsBased::Fixtures

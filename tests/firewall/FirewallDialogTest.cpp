@@ -120,7 +120,7 @@ protected:
 TEST_F(FirewallDialogTest, AcceptedConsentAddsTheRule)
 {
   StartFirewalld();
-  Strong<platform::IFirewall> firewall = platform::ConnectFirewalld();
+  Strong<Platform::IFirewall> firewall = Platform::ConnectFirewalld();
   ASSERT_TRUE(firewall);
   DialogPlayer player({Click("acceptButton")});
   player.MoveTo(37, 45);
@@ -134,15 +134,15 @@ TEST_F(FirewallDialogTest, AcceptedConsentAddsTheRule)
   EXPECT_TRUE(PortsAccepted());
   // The dialog's position is remembered under its own key.
   std::string key = Resources::LoadString(StringId::FirewallWindowKey);
-  EXPECT_EQ(platform::RegistryStore::ReadDword(key, "hPos"), std::optional<uint32_t>(37));
-  EXPECT_EQ(platform::RegistryStore::ReadDword(key, "vPos"), std::optional<uint32_t>(45));
-  EXPECT_FALSE(platform::RegistryStore::ReadDword(Resources::LoadString(StringId::FirewallPostWindowKey), "hPos"));
+  EXPECT_EQ(Platform::RegistryStore::ReadDword(key, "hPos"), std::optional<uint32_t>(37));
+  EXPECT_EQ(Platform::RegistryStore::ReadDword(key, "vPos"), std::optional<uint32_t>(45));
+  EXPECT_FALSE(Platform::RegistryStore::ReadDword(Resources::LoadString(StringId::FirewallPostWindowKey), "hPos"));
 }
 
 TEST_F(FirewallDialogTest, CancelAndEscapeAddNothingAndTheDialogComesAgain)
 {
   StartFirewalld();
-  Strong<platform::IFirewall> firewall = platform::ConnectFirewalld();
+  Strong<Platform::IFirewall> firewall = Platform::ConnectFirewalld();
   ASSERT_TRUE(firewall);
   DialogPlayer player({Click("cancelButton"), {kEnglishShown, "Escape"}, Click("closeButton")});
   player.MoveTo(52, 61);
@@ -167,7 +167,7 @@ TEST_F(FirewallDialogTest, FollowUpDialogDecidesInTheElevatedInstance)
   TestSupport::FirewalldOptions options;
   options.m_lockdown = true;
   StartFirewalld(options);
-  Strong<platform::IFirewall> firewall = platform::ConnectFirewalld();
+  Strong<Platform::IFirewall> firewall = Platform::ConnectFirewalld();
   ASSERT_TRUE(firewall);
   m_params->m_uacRestart = true;
   const struct {
@@ -189,7 +189,7 @@ TEST_F(FirewallDialogTest, FollowUpDialogDecidesInTheElevatedInstance)
 TEST_F(FirewallDialogTest, PageThatNeverConfirmsReadinessCountsAsAccepted)
 {
   StartFirewalld();
-  Strong<platform::IFirewall> firewall = platform::ConnectFirewalld();
+  Strong<Platform::IFirewall> firewall = Platform::ConnectFirewalld();
   ASSERT_TRUE(firewall);
   // A newer page on disk replaces the built-in one.
   fs::path page = fs::path(UiTest::ScratchFolder()) / "Resources/Launcher/res/Firewall.htm";

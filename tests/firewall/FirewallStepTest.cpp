@@ -8,25 +8,25 @@
 namespace FirewallTest {
 namespace {
 
-using platform::FirewallResult;
+using Platform::FirewallResult;
 
 TEST_F(FirewalldTest, WithoutFirewalldThereIsNoComponent)
 {
   // No bus at all.
   setenv("DBUS_SYSTEM_BUS_ADDRESS", ("unix:path=" + (m_folder / "no-bus").string()).c_str(), 1);
-  EXPECT_FALSE(platform::ConnectFirewalld());
+  EXPECT_FALSE(Platform::ConnectFirewalld());
   // A bus on which nobody owns firewalld's name; nothing is started through it either.
   TestSupport::FirewalldOptions options;
   options.m_startFirewalld = false;
   StartFirewalld(options);
-  EXPECT_FALSE(platform::ConnectFirewalld());
+  EXPECT_FALSE(Platform::ConnectFirewalld());
   EXPECT_EQ(m_firewalld->State(), "");
 }
 
 TEST_F(FirewalldTest, AbsentServiceIsAddedAfterConsentAndOpensTheListenPorts)
 {
   StartFirewalld();
-  Strong<platform::IFirewall> firewall = platform::ConnectFirewalld();
+  Strong<Platform::IFirewall> firewall = Platform::ConnectFirewalld();
   ASSERT_TRUE(firewall);
   ASSERT_TRUE(firewall->IsEnabled());
   ASSERT_FALSE(PortsAccepted());
@@ -46,7 +46,7 @@ TEST_F(FirewalldTest, AbsentServiceIsAddedAfterConsentAndOpensTheListenPorts)
 TEST_F(FirewalldTest, DeclinedConsentAddsNothingAndIsAskedAgainNextStart)
 {
   StartFirewalld();
-  Strong<platform::IFirewall> firewall = platform::ConnectFirewalld();
+  Strong<Platform::IFirewall> firewall = Platform::ConnectFirewalld();
   ASSERT_TRUE(firewall);
   ScriptedQuestions questions;
   questions.m_consent = false;
@@ -62,7 +62,7 @@ TEST_F(FirewalldTest, DeclinedConsentAddsNothingAndIsAskedAgainNextStart)
 TEST_F(FirewalldTest, EmptyConsentSwitchAddsWithoutAskingAndAnEnabledServiceIsNotAskedFor)
 {
   StartFirewalld();
-  Strong<platform::IFirewall> firewall = platform::ConnectFirewalld();
+  Strong<Platform::IFirewall> firewall = Platform::ConnectFirewalld();
   ASSERT_TRUE(firewall);
   ScriptedQuestions questions;
   EXPECT_TRUE(Firewall::FirewallStep(*firewall, *m_params, questions, false));
@@ -80,7 +80,7 @@ TEST_F(FirewalldTest, EmptyConsentSwitchAddsWithoutAskingAndAnEnabledServiceIsNo
 TEST_F(FirewalldTest, ServiceEnabledOnlyPermanentlyIsPutInForce)
 {
   StartFirewalld();
-  Strong<platform::IFirewall> firewall = platform::ConnectFirewalld();
+  Strong<Platform::IFirewall> firewall = Platform::ConnectFirewalld();
   ASSERT_TRUE(firewall);
   // An earlier run that defined and enabled the service but ended before the reload.
   std::ofstream(fs::path(m_firewalld->ConfigFolder()) / "services" / "kestrel-launcher.xml")
@@ -103,7 +103,7 @@ TEST_F(FirewalldTest, FirewalldNotRunningSkipsTheStep)
   options.m_brokenConfiguration = true;
   StartFirewalld(options);
   ASSERT_EQ(m_firewalld->State(), "FAILED");
-  Strong<platform::IFirewall> firewall = platform::ConnectFirewalld();
+  Strong<Platform::IFirewall> firewall = Platform::ConnectFirewalld();
   ASSERT_TRUE(firewall);
   EXPECT_FALSE(firewall->IsEnabled());
   ScriptedQuestions questions;
@@ -131,7 +131,7 @@ TEST_F(FirewalldTest, RefusedChangeRestartsElevated)
   TestSupport::FirewalldOptions options;
   options.m_lockdown = true;
   StartFirewalld(options);
-  Strong<platform::IFirewall> firewall = platform::ConnectFirewalld();
+  Strong<Platform::IFirewall> firewall = Platform::ConnectFirewalld();
   ASSERT_TRUE(firewall);
   FirewallResult refused = firewall->AddRule(Firewall::RuleInfo(*m_params));
   EXPECT_EQ(refused.m_code, FirewallResult::Code::Failed);
@@ -152,7 +152,7 @@ TEST_F(FirewalldTest, RefusedChangeInTheElevatedInstanceLetsTheUserDecide)
   TestSupport::FirewalldOptions options;
   options.m_lockdown = true;
   StartFirewalld(options);
-  Strong<platform::IFirewall> firewall = platform::ConnectFirewalld();
+  Strong<Platform::IFirewall> firewall = Platform::ConnectFirewalld();
   ASSERT_TRUE(firewall);
   m_params->m_uacRestart = true;
   for (bool goOn : {true, false}) {
@@ -182,7 +182,7 @@ TEST(UfwTest, ProfileRuleIsAddedInAnIsolatedNamespace)
 
   setenv(kInsideUfwNamespace, "1", 1);
   TestSupport::ProcessOutcome inner = TestSupport::RunIsolated(
-      {platform::ExecutablePath(), "--gtest_filter=UfwInsideNamespace.*"},
+      {Platform::ExecutablePath(), "--gtest_filter=UfwInsideNamespace.*"},
       {{(folder / "etc-ufw").string(), "/etc/ufw"}, {(folder / "default-ufw").string(), "/etc/default/ufw"}});
   unsetenv(kInsideUfwNamespace);
 
@@ -198,17 +198,17 @@ TEST(UfwInsideNamespace, EnableThenAddTheProfileRule)
 {
   if (!std::getenv(kInsideUfwNamespace))
     GTEST_SKIP() << "runs inside the namespace that UfwTest.ProfileRuleIsAddedInAnIsolatedNamespace makes";
-  Strong<platform::IFirewall> firewall = platform::ConnectUfw();
+  Strong<Platform::IFirewall> firewall = Platform::ConnectUfw();
   ASSERT_TRUE(firewall);
   EXPECT_FALSE(firewall->IsEnabled());
-  platform::ProgramOutcome enabled = platform::RunProgram("ufw", {"--force", "enable"});
+  Platform::ProgramOutcome enabled = Platform::RunProgram("ufw", {"--force", "enable"});
   ASSERT_EQ(enabled.m_exitCode, 0) << enabled.m_err;
   EXPECT_TRUE(firewall->IsEnabled());
 
   AppParams params;
   params.m_launcherTitle = Resources::LoadString(StringId::LauncherTitle);
   params.m_firewallRuleDescription = Resources::LoadString(StringId::FirewallRuleDescription);
-  platform::FirewallRuleInfo info = Firewall::RuleInfo(params);
+  Platform::FirewallRuleInfo info = Firewall::RuleInfo(params);
   bool found = true;
   ASSERT_TRUE(firewall->HasRule(info, &found).Succeeded());
   EXPECT_FALSE(found);
@@ -216,7 +216,7 @@ TEST(UfwInsideNamespace, EnableThenAddTheProfileRule)
   ASSERT_TRUE(added.Succeeded()) << added.m_reason;
   ASSERT_TRUE(firewall->HasRule(info, &found).Succeeded());
   EXPECT_TRUE(found);
-  std::string rules = platform::RunProgram("nft", {"list", "ruleset"}).m_out;
+  std::string rules = Platform::RunProgram("nft", {"list", "ruleset"}).m_out;
   EXPECT_NE(rules.find("tcp dport 6968-6978"), std::string::npos) << rules;
   EXPECT_NE(rules.find("udp dport 6968-6978"), std::string::npos) << rules;
 }

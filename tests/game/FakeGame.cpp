@@ -35,7 +35,7 @@ int main(int argc, char** argv)
     return value;
   if (mode == "status") {
     const char* object = std::getenv("KR_GAME_STATUS_OBJECT");
-    if (!object || !platform::WriteSharedStatus(object, value))
+    if (!object || !Platform::WriteSharedStatus(object, value))
       return 90;
     for (int i = 0; i < 600; ++i)  // a minute at most, should the test not end it
       usleep(100000);

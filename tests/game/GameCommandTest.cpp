@@ -12,7 +12,7 @@
 namespace {
 
 using Game::GameStart;
-using platform::ProcessExit;
+using Platform::ProcessExit;
 
 std::string ValueOf(const std::vector<std::string>& environment, const std::string& name)
 {
@@ -51,7 +51,7 @@ TEST(GameCommand, LoginAndEncipheredPasswordGoToTheEnvironmentOnly)
   EXPECT_EQ(ValueOf(environment, "KR_GAME_STATUS_OBJECT"), "/LauncherGameMapFile.1.x");
   const std::string encoded = ValueOf(environment, "a_password");
   EXPECT_EQ(encoded.find("pässwörd"), std::string::npos);
-  std::optional<std::u16string> decoded = crypto::DecodePassword(encoded, 4242);
+  std::optional<std::u16string> decoded = Crypto::DecodePassword(encoded, 4242);
   ASSERT_TRUE(decoded);
   EXPECT_EQ(*decoded, u"pässwörd");
   for (const std::string& arg : Game::GameArguments(start))

@@ -42,7 +42,7 @@ protected:
   {
     for (pid_t pid : StartedGames())
       ::kill(pid, SIGKILL);
-    platform::RemoveSharedStatus(StatusObject());
+    Platform::RemoveSharedStatus(StatusObject());
   }
 
   void SetMode(const std::string& mode) { std::ofstream(m_bin + "fake-game.mode") << mode << "\n"; }
@@ -96,7 +96,7 @@ protected:
     EXPECT_TRUE(Command(700, param));
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!FindEvent("Game.OnRun") && !FindEvent("Game.OnStartError") && std::chrono::steady_clock::now() < deadline)
-      platform::RunMainLoopFor(10);
+      Platform::RunMainLoopFor(10);
     if (std::optional<Event> run = FindEvent("Game.OnRun"))
       return *run;
     return FindEvent("Game.OnStartError").value_or(Event{"<nothing>"});
@@ -129,7 +129,7 @@ TEST_F(GameFlowTest, StartOutcomesFollowTheGamesStatusOrItsEnd)
     SetMode(c.mode);
     EXPECT_EQ(RunGame("hero<=>secret"), c.outcome) << c.mode;
     EXPECT_TRUE(FindEvent("Game.OnPreRun")) << c.mode;
-    EXPECT_FALSE(platform::ReadSharedStatus(StatusObject()).m_kind == platform::SharedStatus::Kind::Read)
+    EXPECT_FALSE(Platform::ReadSharedStatus(StatusObject()).m_kind == Platform::SharedStatus::Kind::Read)
         << "the status is removed once read: " << c.mode;
   }
 }
@@ -145,7 +145,7 @@ TEST_F(GameFlowTest, AMissingGameIsReportedAsNotStarted)
 
 TEST_F(GameFlowTest, AStatusLeftByAnEarlierStartIsNotTakenForThisOne)
 {
-  ASSERT_TRUE(platform::WriteSharedStatus(StatusObject(), 0));
+  ASSERT_TRUE(Platform::WriteSharedStatus(StatusObject(), 0));
   SetMode("exit 3");
   EXPECT_EQ(RunGame("hero<=>secret"), (Event{"Game.OnStartError", "3"}));
 }
@@ -158,12 +158,12 @@ TEST_F(GameFlowTest, LoginAndPasswordReachTheGameThroughItsEnvironmentOnly)
   ASSERT_EQ(RunGame("hero<=>pass<=>word"), (Event{"Game.OnRun"}));
   EXPECT_EQ(Arguments(), (std::vector<std::string>{"-authkey", "the key"}));
   EXPECT_EQ(Variable("a_login"), "hero");
-  std::optional<std::u16string> password = crypto::DecodePassword(Variable("a_password"), uint32_t(getpid()));
+  std::optional<std::u16string> password = Crypto::DecodePassword(Variable("a_password"), uint32_t(getpid()));
   ASSERT_TRUE(password) << Variable("a_password");
   EXPECT_EQ(*password, u"pass<=>word") << "split at the first separator";
   EXPECT_EQ(Variable("KR_GAME_STATUS_OBJECT"), StatusObject());
   EXPECT_EQ(m_params->m_launcherLogin, "hero");
-  EXPECT_TRUE(platform::IsPublishedGameRunning());
+  EXPECT_TRUE(Platform::IsPublishedGameRunning());
 }
 
 TEST_F(GameFlowTest, WithoutSeparatorTheGameGetsNoCredentials)
@@ -218,7 +218,7 @@ TEST_F(GameFlowTest, EpayCopiesMissingFilesRunsTheUpdaterThenTellsReady)
   EXPECT_EQ(FindEvent("Game.OnReady"), (Event{"Game.OnReady", "0"}));
   std::string ran;
   for (int i = 0; i < 500 && ran.empty(); ++i) {
-    platform::RunMainLoopFor(10);
+    Platform::RunMainLoopFor(10);
     std::ifstream(m_bin + "ePay/ran") >> ran;
   }
   std::ifstream file(m_bin + "ePay/ran");

@@ -50,7 +50,7 @@ protected:
   {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!done() && std::chrono::steady_clock::now() < deadline)
-      platform::RunMainLoopFor(10);
+      Platform::RunMainLoopFor(10);
     return done();
   }
   size_t Count(const Event& event) const
@@ -94,7 +94,7 @@ TEST_F(GamePlayDockTest, ProgressRisesToTheFinishedMarkOnce)
   ASSERT_TRUE(PumpUntil([&] { return Count({"Game.OnDownloading", "75.000", "1"}) > 0; }));
   ASSERT_TRUE(peer.SendMessage(kHiresDone));
   ASSERT_TRUE(PumpUntil([&] { return Count({"Game.OnDownloadingFinished"}) > 0; }));
-  platform::RunMainLoopFor(500);
+  Platform::RunMainLoopFor(500);
   EXPECT_EQ(Count({"Game.OnDownloadingFinished"}), 1u);
   EXPECT_EQ(EventNames().back(), "Game.OnDownloadingFinished") << "the watch stopped";
 }

@@ -8,8 +8,8 @@
 
 namespace {
 
-using crypto::ComputeMd5;
-using crypto::Md5Digest;
+using Crypto::ComputeMd5;
+using Crypto::Md5Digest;
 
 void PutU16(std::string& out, uint32_t value)
 {

@@ -22,7 +22,7 @@ TEST(AtomicFile, AKilledWritersTemporaryFileNamesItsTarget)
   const std::string target = folder / "data.pak";
   const pid_t writer = ::fork();
   if (writer == 0) {
-    io::AtomicFileWriter file(target);
+    IO::AtomicFileWriter file(target);
     file.Write(std::string_view("half of it"));
     ::_exit(file.IsOpen() ? 0 : 1);  // ends without Commit and without the writer's clean-up
   }
@@ -31,7 +31,7 @@ TEST(AtomicFile, AKilledWritersTemporaryFileNamesItsTarget)
   ASSERT_EQ(WEXITSTATUS(status), 0);
   std::vector<fs::path> left(fs::directory_iterator(folder.Path()), fs::directory_iterator());
   ASSERT_EQ(left.size(), 1u);
-  EXPECT_EQ(io::StaleTemporaryTarget(left[0]), target);
+  EXPECT_EQ(IO::StaleTemporaryTarget(left[0]), target);
   EXPECT_FALSE(fs::exists(target));
 }
 
@@ -58,7 +58,7 @@ TEST(AtomicFile, OnlyTheTemporariesOfEndedWritersAreStale)
       {"/g/data/a.pak", std::nullopt},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(io::StaleTemporaryTarget(c.path), c.target) << c.path;
+    EXPECT_EQ(IO::StaleTemporaryTarget(c.path), c.target) << c.path;
 }
 
 }  // namespace

@@ -112,7 +112,7 @@ TEST_F(LauncherProcessTest, OutsideABinFolderExitsWithoutWindowOrMessage)
 
 TEST_F(LauncherProcessTest, SecondLauncherRaisesTheFirstAndExits)
 {
-  std::unique_ptr<platform::InstanceLock> lock = platform::InstanceLock::Take(LauncherApp::kInstanceName);
+  std::unique_ptr<Platform::InstanceLock> lock = Platform::InstanceLock::Take(LauncherApp::kInstanceName);
   ASSERT_TRUE(lock) << "another launcher runs on this machine";
   std::vector<std::string> handoff;
   HTMLViewer first("vfs://Launcher/res/launcher.htm", "", MakeStrong<AppParams>(), &handoff);
@@ -136,7 +136,7 @@ TEST_F(LauncherProcessTest, RestartedLauncherWaitsForItsSlowClosingParentAndRuns
   // The old launcher holds the instance name longer than the new one's two attempts to take it.
   Start(InstallLauncher("old", KR_SLOW_CLOSING_LAUNCHER), true, {exe.string(), "3000"});
   std::vector<pid_t> started;
-  ASSERT_TRUE(UiTest::RunUntil([&] { return !(started = platform::FindProcessesByExecutable(exe)).empty(); }));
+  ASSERT_TRUE(UiTest::RunUntil([&] { return !(started = Platform::FindProcessesByExecutable(exe)).empty(); }));
   pid_t restarted = started.front();
   EXPECT_EQ(WaitForExit(), 0) << Stderr();
 
@@ -146,11 +146,11 @@ TEST_F(LauncherProcessTest, RestartedLauncherWaitsForItsSlowClosingParentAndRuns
   bool windowShown = false;
   UiTest::RunUntil([&] {
     windowShown = std::system(findWindow.c_str()) == 0;
-    return windowShown || platform::ProcessExecutablePath(restarted).empty();
+    return windowShown || Platform::ProcessExecutablePath(restarted).empty();
   }, 30000);
   EXPECT_TRUE(windowShown) << Stderr();
-  platform::KillProcess(restarted);
-  platform::WaitForProcessExit(restarted, 5000);
+  Platform::KillProcess(restarted);
+  Platform::WaitForProcessExit(restarted, 5000);
 }
 
 TEST_F(LauncherProcessTest, PageThatNeverConfirmsReadinessLeadsToMessage151)

@@ -146,9 +146,9 @@ TEST_F(PageBridgeTest, AlertIsTheLaunchersOwnMessageBoxWithTheCaption)
   ASSERT_TRUE(UiTest::RunUntil([&] { return framed.m_completed; }));
 
   // Whoever answers the message box: the user, as xdotool.
-  platform::StartResult user = platform::StartProcess(
+  Platform::StartResult user = Platform::StartProcess(
       "sh", {"-c", "xdotool search --sync --onlyvisible --name '^Caption$' windowfocus --sync key Return"},
-      platform::StartOptions::DetachedTool());
+      Platform::StartOptions::DetachedTool());
   ASSERT_TRUE(user) << user.m_error;
   testing::internal::CaptureStderr();
   webkit_web_view_evaluate_javascript(framed.GetHtmlCtrl().GetView(), "alert('Hello <b>'); window.krAlerted = 1;", -1,

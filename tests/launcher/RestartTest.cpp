@@ -89,7 +89,7 @@ TEST_F(RestartTest, ElevatedRestartPassesTheModeFolderAsOneArgument)
   m_params->m_updateMode = true;
   m_params->m_switchPath = (m_folder / kAwkwardName).string();
 
-  platform::StartResult started = RestartElevated(true);
+  Platform::StartResult started = RestartElevated(true);
   EXPECT_TRUE(started) << started.m_error;
   EXPECT_EQ(RecordedArguments(m_params->m_modulePath),
             (std::vector<std::string>{"/update", m_params->m_switchPath, "-UAC", "-rip"}));
@@ -113,7 +113,7 @@ TEST_F(RestartTest, ElevatedRestartThatCannotStartSaysWhy)
       WriteScript(m_folder / "pkexec", c.m_pkexec);
     setenv("PATH", m_folder.Path().c_str(), 1);
 
-    platform::StartResult started = RestartElevated(false);
+    Platform::StartResult started = RestartElevated(false);
     EXPECT_FALSE(started);
     EXPECT_FALSE(started.m_error.empty());
   }

@@ -15,7 +15,7 @@ int main(int argc, char** argv)
 {
   if (argc != 3)
     return 2;
-  std::unique_ptr<platform::InstanceLock> lock = platform::InstanceLock::Take(LauncherApp::kInstanceName);
+  std::unique_ptr<Platform::InstanceLock> lock = Platform::InstanceLock::Take(LauncherApp::kInstanceName);
   if (!lock) {
     std::fprintf(stderr, "another launcher holds the instance name\n");
     return 3;

@@ -31,7 +31,7 @@ public:
 void RunUntil(const std::function<bool()>& done)
 {
   for (int i = 0; i < 200 && !done(); ++i)
-    platform::RunMainLoopFor(10);
+    Platform::RunMainLoopFor(10);
 }
 
 TEST(TimerTest, TicksCarryTheElapsedTimeUntilStopped)
@@ -49,7 +49,7 @@ TEST(TimerTest, TicksCarryTheElapsedTimeUntilStopped)
 
   EXPECT_TRUE(timer->Stop());
   int ticks = functor->m_ticks;
-  platform::RunMainLoopFor(50);
+  Platform::RunMainLoopFor(50);
   EXPECT_EQ(functor->m_ticks, ticks);
 }
 
@@ -101,7 +101,7 @@ TEST(TimerTest, NoTickIsDeliveredWhileAnotherTickRunsANestedLoop)
     if (nesting->m_ticks != 1)
       return;
     int before = other->m_ticks + nesting->m_ticks;
-    platform::RunMainLoopFor(60);
+    Platform::RunMainLoopFor(60);
     ticksDuringNestedLoop = other->m_ticks + nesting->m_ticks - before;
   };
 
@@ -122,7 +122,7 @@ TEST(TimerTest, FunctorReleasingItsTimerInATickEndsTheTicks)
   Timer* raw = timer.Get();
   ASSERT_TRUE(raw->Start(5));
   RunUntil([&] { return functor->m_ticks >= 1; });
-  platform::RunMainLoopFor(30);
+  Platform::RunMainLoopFor(30);
   EXPECT_EQ(functor->m_ticks, 1);
 }
 

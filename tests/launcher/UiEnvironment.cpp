@@ -35,7 +35,7 @@ public:
     }
     if (!getenv("DISPLAY") || !*getenv("DISPLAY"))
       StartXvfb();
-    ASSERT_TRUE(platform::OpenDisplay()) << "no display";
+    ASSERT_TRUE(Platform::OpenDisplay()) << "no display";
     VfsScheme::MountResources(g_scratch + "/Resources/", "LauncherResources.pak", Resources::PageArchive());
   }
 
@@ -86,9 +86,9 @@ private:
 
 bool RunUntil(const std::function<bool()>& done, unsigned timeoutMs)
 {
-  uint64_t end = platform::MonotonicMilliseconds() + timeoutMs;
-  while (!done() && platform::MonotonicMilliseconds() < end)
-    platform::RunMainLoopFor(10);
+  uint64_t end = Platform::MonotonicMilliseconds() + timeoutMs;
+  while (!done() && Platform::MonotonicMilliseconds() < end)
+    Platform::RunMainLoopFor(10);
   return done();
 }
 
@@ -121,7 +121,7 @@ bool PressKeys(GtkWindow* window, const std::string& keys)
   unsigned long xid = GDK_WINDOW_XID(gtk_widget_get_window(GTK_WIDGET(window)));
   std::string command = "xdotool windowfocus --sync " + std::to_string(xid) + " key " + keys;
   bool pressed = std::system(command.c_str()) == 0;
-  platform::RunMainLoopFor(100);
+  Platform::RunMainLoopFor(100);
   return pressed;
 }
 

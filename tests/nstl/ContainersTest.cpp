@@ -17,7 +17,7 @@ namespace {
 
 TEST(NString, IndexOutsideTheTextIsReportedAndHarmless)
 {
-  nstl::nstring text = "abc";
+  NStl::nstring text = "abc";
   EXPECT_EQ(text[2], 'c');
   for (size_t index : {size_t(3), size_t(100), size_t(-1)}) {
     EXPECT_THAT(CaptureReports([&] {
@@ -32,31 +32,31 @@ TEST(NString, IndexOutsideTheTextIsReportedAndHarmless)
 
 TEST(NString, SubRangeStartingPastTheEndIsReported)
 {
-  const nstl::nstring text = "abcdef";
+  const NStl::nstring text = "abcdef";
   EXPECT_EQ(text.substr(2, 3), "cde");
   EXPECT_EQ(text.substr(6), "");  // at the end: empty, no report
   std::string substring;
   EXPECT_THAT(CaptureReports([&] { substring = text.substr(7); }), testing::EndsWith("\tGetting out of bounds\n"));
   EXPECT_EQ(substring, "");
-  const nstl::nstring16 wide = u"xyz";
+  const NStl::nstring16 wide = u"xyz";
   EXPECT_THAT(CaptureReports([&] { EXPECT_EQ(wide[3], u'\0'); }), testing::EndsWith("\tGetting out of bounds\n"));
 }
 
 TEST(NString, PoolMemoryStaysInThePool)
 {
   std::pmr::monotonic_buffer_resource pool;
-  nstl::nstring text(std::string_view("a text long enough to leave the small buffer"), &pool);
+  NStl::nstring text(std::string_view("a text long enough to leave the small buffer"), &pool);
   text += text;
   EXPECT_EQ(text.get_allocator().resource(), &pool);
   EXPECT_EQ(text.substr(2, 4).get_allocator().resource(), &pool);
-  nstl::nvector<int> numbers(&pool);
+  NStl::nvector<int> numbers(&pool);
   numbers.assign(1000, 7);
   EXPECT_EQ(numbers.get_allocator().resource(), &pool);
 }
 
 TEST(NList, EraseAtTheSentinelIsReportedAndChangesNothing)
 {
-  nstl::nlist<int> list = {1, 2, 3};
+  NStl::nlist<int> list = {1, 2, 3};
   EXPECT_THAT(CaptureReports([&] { EXPECT_EQ(list.erase(list.end()), list.end()); }),
               testing::EndsWith("\tErase of invalid iterator\n"));
   EXPECT_THAT(list, testing::ElementsAre(1, 2, 3));
@@ -68,7 +68,7 @@ TEST(NList, EraseAtTheSentinelIsReportedAndChangesNothing)
 TEST(NChunkedList, IteratesAcrossChunksOf64InOrder)
 {
   for (int count : {0, 1, 63, 64, 65, 128, 200}) {
-    nstl::nchunked_list<std::string> list;
+    NStl::nchunked_list<std::string> list;
     std::vector<const std::string*> addresses;
     for (int i = 0; i < count; ++i)
       addresses.push_back(&list.push_back(std::to_string(i)));
@@ -86,7 +86,7 @@ TEST(NChunkedList, IteratesAcrossChunksOf64InOrder)
 
 TEST(NChunkedList, IncrementingAtNoChunkIsReported)
 {
-  nstl::nchunked_list<int> list;
+  NStl::nchunked_list<int> list;
   list.push_back(1);
   auto it = list.end();
   EXPECT_THAT(CaptureReports([&] { ++it; }), testing::EndsWith("\tIncrementing invalid iterator\n"));
@@ -95,18 +95,18 @@ TEST(NChunkedList, IncrementingAtNoChunkIsReported)
 
 TEST(NChunkedList, CopyAndMoveKeepElementsAndOwnership)
 {
-  nstl::nchunked_list<std::unique_ptr<int>> owners;
+  NStl::nchunked_list<std::unique_ptr<int>> owners;
   for (int i = 0; i < 100; ++i)
     owners.emplace_back(std::make_unique<int>(i));
-  nstl::nchunked_list<std::unique_ptr<int>> moved = std::move(owners);
+  NStl::nchunked_list<std::unique_ptr<int>> moved = std::move(owners);
   EXPECT_TRUE(owners.empty());
   EXPECT_EQ(moved.size(), 100u);
   EXPECT_EQ(*moved.back(), 99);
 
-  nstl::nchunked_list<int> numbers;
+  NStl::nchunked_list<int> numbers;
   for (int i = 0; i < 70; ++i)
     numbers.push_back(i);
-  nstl::nchunked_list<int> copy = numbers;
+  NStl::nchunked_list<int> copy = numbers;
   numbers.clear();
   EXPECT_EQ(copy.size(), 70u);
   EXPECT_EQ(copy.front(), 0);
@@ -124,14 +124,14 @@ TEST(HashMap, BucketCountSelection)
     {4294967291ull, 4294967291u},       {4294967292ull, 4294967291u}, {UINT64_MAX, 4294967291u},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(nstl::PrimeBucketCount(c.wanted), c.buckets) << c.wanted;
-  for (size_t i = 1; i < nstl::kPrimeBucketCounts.size(); ++i)
-    EXPECT_LT(nstl::kPrimeBucketCounts[i - 1], nstl::kPrimeBucketCounts[i]);
+    EXPECT_EQ(NStl::PrimeBucketCount(c.wanted), c.buckets) << c.wanted;
+  for (size_t i = 1; i < NStl::kPrimeBucketCounts.size(); ++i)
+    EXPECT_LT(NStl::kPrimeBucketCounts[i - 1], NStl::kPrimeBucketCounts[i]);
 }
 
 TEST(HashMap, GrowsThroughThePrimes)
 {
-  nstl::hash_map<std::string, int> map;
+  NStl::hash_map<std::string, int> map;
   EXPECT_EQ(map.bucket_count(), 13u);
   std::map<std::string, int> reference;
   for (int i = 0; i < 1000; ++i) {
@@ -152,7 +152,7 @@ TEST(HashMap, GrowsThroughThePrimes)
 
 TEST(HashMap, FindInsertEraseAndLookupByView)
 {
-  nstl::hash_map<std::string, int> map;
+  NStl::hash_map<std::string, int> map;
   map["alpha"] = 1;
   EXPECT_FALSE(map.try_emplace("alpha", 5).second);
   EXPECT_EQ(map["alpha"], 1);
@@ -181,14 +181,14 @@ TEST(HashMap, FindInsertEraseAndLookupByView)
 TEST(HashMap, NamesHashAsSignedBytes)
 {
   // h = c + 5h over signed bytes: "ab" = 'b' + 5 * 'a'; 0xFF counts as -1.
-  EXPECT_EQ(nstl::NameHash()("ab"), uint32_t('b' + 5 * 'a'));
-  EXPECT_EQ(nstl::NameHash()("\xFF"), 0xFFFFFFFFu);
-  EXPECT_EQ(nstl::NameHash()("a\xFF"), uint32_t(5 * 'a' - 1));
-  EXPECT_EQ(nstl::PathHash()("Data\\Pack.ZIP"), nstl::NameHash()("data/pack.zip"));
-  EXPECT_TRUE(nstl::PathEqual()("Data\\Pack.ZIP", "data/pack.zip"));
-  EXPECT_FALSE(nstl::PathEqual()("data/pack.zip", "data/pack.zi"));
+  EXPECT_EQ(NStl::NameHash()("ab"), uint32_t('b' + 5 * 'a'));
+  EXPECT_EQ(NStl::NameHash()("\xFF"), 0xFFFFFFFFu);
+  EXPECT_EQ(NStl::NameHash()("a\xFF"), uint32_t(5 * 'a' - 1));
+  EXPECT_EQ(NStl::PathHash()("Data\\Pack.ZIP"), NStl::NameHash()("data/pack.zip"));
+  EXPECT_TRUE(NStl::PathEqual()("Data\\Pack.ZIP", "data/pack.zip"));
+  EXPECT_FALSE(NStl::PathEqual()("data/pack.zip", "data/pack.zi"));
 
-  nstl::hash_map<std::string, int, nstl::PathHash, nstl::PathEqual> files(10);
+  NStl::hash_map<std::string, int, NStl::PathHash, NStl::PathEqual> files(10);
   files["Bin/Launcher.exe"] = 1;
   EXPECT_EQ(files.find("bin\\launcher.EXE")->second, 1);
 }

@@ -30,13 +30,13 @@ TEST(PatchNamesTest, RefusesNamesThatLeaveTheRoot)
       {"..", false},              {"a/./b", false},         {"..a/b..", true},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(patch::IsSafeRelativeName(c.name), c.safe) << c.name;
+    EXPECT_EQ(Patch::IsSafeRelativeName(c.name), c.safe) << c.name;
 }
 
-patch::Journal SampleJournal()
+Patch::Journal SampleJournal()
 {
-  using Step = patch::JournalStep;
-  patch::Journal journal;
+  using Step = Patch::JournalStep;
+  Patch::Journal journal;
   journal.m_version = "1.0.2";
   journal.m_steps = {
       {Step::Delete, "Data/old.bin", ""},
@@ -52,23 +52,23 @@ patch::Journal SampleJournal()
 
 TEST(JournalTest, TextFormRoundTrips)
 {
-  const patch::Journal journal = SampleJournal();
-  patch::Journal read;
+  const Patch::Journal journal = SampleJournal();
+  Patch::Journal read;
   std::string error;
-  ASSERT_TRUE(patch::ParseJournal(patch::FormatJournal(journal), read, error)) << error;
+  ASSERT_TRUE(Patch::ParseJournal(Patch::FormatJournal(journal), read, error)) << error;
   EXPECT_EQ(read, journal);
 }
 
 TEST(JournalTest, RefusesCutOrUnsafeJournals)
 {
-  const std::string text = patch::FormatJournal(SampleJournal());
+  const std::string text = Patch::FormatJournal(SampleJournal());
   const std::string cut = text.substr(0, text.size() - 4);  // no "end"
   std::string unsafe = text;
   unsafe.replace(unsafe.find("Data/old.bin"), 12, "../../etc/x1");
   for (const std::string& bad : {cut, unsafe, std::string("KRJOURNAL\t2\nversion\t1\nend\n")}) {
-    patch::Journal journal;
+    Patch::Journal journal;
     std::string error;
-    EXPECT_FALSE(patch::ParseJournal(bad, journal, error)) << bad;
+    EXPECT_FALSE(Patch::ParseJournal(bad, journal, error)) << bad;
     EXPECT_FALSE(error.empty());
   }
 }
@@ -95,8 +95,8 @@ void ExpectNewTree(const GameTree& tree)
   EXPECT_EQ(ReadWholeFile(tree / "Data/kept.txt"), "kept");
   EXPECT_TRUE(fs::is_directory(tree / "Empty/Folder"));
   EXPECT_EQ(ReadWholeFile(tree / "Profiles/game.version"), "new version");
-  EXPECT_FALSE(patch::HasUnfinishedCommit(tree.Root()));
-  EXPECT_FALSE(fs::exists(patch::StagingFolder(tree.Root())));
+  EXPECT_FALSE(Patch::HasUnfinishedCommit(tree.Root()));
+  EXPECT_FALSE(fs::exists(Patch::StagingFolder(tree.Root())));
 }
 
 TEST(JournalTest, ExecutingMovesDeletesAndRemovesTheJournal)
@@ -104,12 +104,12 @@ TEST(JournalTest, ExecutingMovesDeletesAndRemovesTheJournal)
   GameTree tree;
   MakeOldTree(tree);
   std::string error;
-  ASSERT_TRUE(patch::WriteJournal(tree.Root(), SampleJournal(), error)) << error;
-  EXPECT_TRUE(patch::HasUnfinishedCommit(tree.Root()));
-  EXPECT_TRUE(patch::HasUnfinishedCommit(tree.Root().substr(0, tree.Root().size() - 1)));
+  ASSERT_TRUE(Patch::WriteJournal(tree.Root(), SampleJournal(), error)) << error;
+  EXPECT_TRUE(Patch::HasUnfinishedCommit(tree.Root()));
+  EXPECT_TRUE(Patch::HasUnfinishedCommit(tree.Root().substr(0, tree.Root().size() - 1)));
 
   std::string version;
-  ASSERT_TRUE(patch::RecoverInterruptedApplication(tree.Root(), version, error)) << error;
+  ASSERT_TRUE(Patch::RecoverInterruptedApplication(tree.Root(), version, error)) << error;
   EXPECT_EQ(version, "1.0.2");
   ExpectNewTree(tree);
 }
@@ -123,23 +123,23 @@ TEST(JournalTest, TheNextRunFinishesARunKilledAtAnyPoint)
     GameTree tree;
     MakeOldTree(tree);
     std::string error;
-    ASSERT_TRUE(patch::WriteJournal(tree.Root(), SampleJournal(), error)) << error;
+    ASSERT_TRUE(Patch::WriteJournal(tree.Root(), SampleJournal(), error)) << error;
     if (*point) {
       const pid_t child = ::fork();
       ASSERT_GE(child, 0);
       if (child == 0) {
         ::setenv("KR_PATCH_KILL_AT", point, 1);
         std::string childError;
-        patch::ExecuteJournal(tree.Root(), SampleJournal(), childError);
+        Patch::ExecuteJournal(tree.Root(), SampleJournal(), childError);
         ::_exit(0);
       }
       int status = 0;
       ASSERT_EQ(::waitpid(child, &status, 0), child);
       ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
-      ASSERT_TRUE(patch::HasUnfinishedCommit(tree.Root()));
+      ASSERT_TRUE(Patch::HasUnfinishedCommit(tree.Root()));
     }
     std::string version;
-    ASSERT_TRUE(patch::RecoverInterruptedApplication(tree.Root(), version, error)) << error;
+    ASSERT_TRUE(Patch::RecoverInterruptedApplication(tree.Root(), version, error)) << error;
     EXPECT_EQ(version, "1.0.2");
     ExpectNewTree(tree);
   }
@@ -150,9 +150,9 @@ TEST(JournalTest, WithoutJournalAStaleStagingFolderIsRemovedAndNothingElseChange
   GameTree tree;
   MakeOldTree(tree);
   std::string version, error;
-  ASSERT_TRUE(patch::RecoverInterruptedApplication(tree.Root(), version, error)) << error;
+  ASSERT_TRUE(Patch::RecoverInterruptedApplication(tree.Root(), version, error)) << error;
   EXPECT_TRUE(version.empty());
-  EXPECT_FALSE(fs::exists(patch::StagingFolder(tree.Root())));
+  EXPECT_FALSE(fs::exists(Patch::StagingFolder(tree.Root())));
   EXPECT_EQ(ReadWholeFile(tree / "Data/changed.bin"), "before");
   EXPECT_EQ(ReadWholeFile(tree / "Profiles/game.version"), "old version");
 }
@@ -163,11 +163,11 @@ TEST(JournalTest, AMissingStagedFileWhoseTargetIsAbsentIsAnErrorAndKeepsTheJourn
   MakeOldTree(tree);
   fs::remove(tree / "Patches/PatchStaging/1");
   std::string error;
-  ASSERT_TRUE(patch::WriteJournal(tree.Root(), SampleJournal(), error)) << error;
+  ASSERT_TRUE(Patch::WriteJournal(tree.Root(), SampleJournal(), error)) << error;
   std::string version;
-  EXPECT_FALSE(patch::RecoverInterruptedApplication(tree.Root(), version, error));
+  EXPECT_FALSE(Patch::RecoverInterruptedApplication(tree.Root(), version, error));
   EXPECT_NE(error.find("Data/new/deep/file.txt"), std::string::npos) << error;
-  EXPECT_TRUE(patch::HasUnfinishedCommit(tree.Root()));
+  EXPECT_TRUE(Patch::HasUnfinishedCommit(tree.Root()));
   EXPECT_EQ(ReadWholeFile(tree / "Profiles/game.version"), "old version");
 }
 

@@ -27,11 +27,11 @@ protected:
       WriteRelease(s_releases[release - 1], release);
     s_patches = new GameTree;
     for (int release = 1; release <= 2; ++release) {
-      patch::MakeOptions options;
+      Patch::MakeOptions options;
       options.m_level = 3;
-      patch::MakeSummary summary;
+      Patch::MakeSummary summary;
       std::string error;
-      ASSERT_TRUE(patch::MakePatch(Release(release).Root(), Release(release + 1).Root(),
+      ASSERT_TRUE(Patch::MakePatch(Release(release).Root(), Release(release + 1).Root(),
                                    {ReleaseVersion(release), ReleaseVersion(release + 1)}, PatchPath(release),
                                    options, summary, error))
           << error;
@@ -46,23 +46,23 @@ protected:
 
   static const GameTree& Release(int release) { return s_releases[release - 1]; }
   static std::string PatchPath(int from) { return *s_patches / ("KR_Patch_" + std::to_string(from) + ".patch"); }
-  static patch::PatchEntry Entry(int from)
+  static Patch::PatchEntry Entry(int from)
   {
     return {Release(from + 1) / GameTree::kVersionFile, {PatchPath(from)}};
   }
 
   void Install(int release) { CopyTree(Release(release).Root(), m_installation.Root()); }
-  patch::ApplyResult Apply(const patch::PatchEntry& entry)
+  Patch::ApplyResult Apply(const Patch::PatchEntry& entry)
   {
-    return patch::ApplyPatchEntry(m_installation.Root(), entry, nullptr);
+    return Patch::ApplyPatchEntry(m_installation.Root(), entry, nullptr);
   }
   // The installation is `release`, whole, with no leftovers of an application.
   void ExpectRelease(int release)
   {
     EXPECT_EQ(DescribeInstallation(m_installation.Root()), DescribeInstallation(Release(release).Root()));
     EXPECT_EQ(FullCheckProblem(m_installation.Root()), "");
-    EXPECT_FALSE(patch::HasUnfinishedCommit(m_installation.Root()));
-    EXPECT_FALSE(fs::exists(patch::StagingFolder(m_installation.Root())));
+    EXPECT_FALSE(Patch::HasUnfinishedCommit(m_installation.Root()));
+    EXPECT_FALSE(fs::exists(Patch::StagingFolder(m_installation.Root())));
   }
 
   static GameTree* s_releases;
@@ -78,8 +78,8 @@ TEST_F(PatchApplyTest, BringsAnInstallationThroughEachReleaseExactly)
   Install(1);
   m_installation.Write("Personal/player.cfg", "the player's own file");
   for (int from = 1; from <= 2; ++from) {
-    const patch::ApplyResult result = Apply(Entry(from));
-    ASSERT_EQ(result.m_outcome, patch::ApplyResult::Applied) << result.m_error;
+    const Patch::ApplyResult result = Apply(Entry(from));
+    ASSERT_EQ(result.m_outcome, Patch::ApplyResult::Applied) << result.m_error;
     EXPECT_EQ(result.m_version, ReleaseVersion(from + 1));
     EXPECT_EQ(DescribeInstallation(m_installation.Root()), DescribeInstallation(Release(from + 1).Root()));
   }
@@ -87,15 +87,15 @@ TEST_F(PatchApplyTest, BringsAnInstallationThroughEachReleaseExactly)
   ExpectRelease(3);
 
   // An entry the installation already has is passed over.
-  EXPECT_EQ(Apply(Entry(2)).m_outcome, patch::ApplyResult::AlreadyApplied);
+  EXPECT_EQ(Apply(Entry(2)).m_outcome, Patch::ApplyResult::AlreadyApplied);
   ExpectRelease(3);
 }
 
 TEST_F(PatchApplyTest, APatchForAnotherVersionIsRefused)
 {
   Install(1);
-  const patch::ApplyResult result = Apply({Release(3) / GameTree::kVersionFile, {PatchPath(2)}});
-  EXPECT_EQ(result.m_outcome, patch::ApplyResult::Failed);
+  const Patch::ApplyResult result = Apply({Release(3) / GameTree::kVersionFile, {PatchPath(2)}});
+  EXPECT_EQ(result.m_outcome, Patch::ApplyResult::Failed);
   EXPECT_NE(result.m_error.find("1.0.1"), std::string::npos) << result.m_error;
   ExpectRelease(1);
 }
@@ -108,14 +108,14 @@ struct PayloadPlaces {
 PayloadPlaces FindPayloads(const std::string& path)
 {
   PayloadPlaces places;
-  patch::PatchReader reader;
+  Patch::PatchReader reader;
   std::string error;
   EXPECT_TRUE(reader.Open(path, error)) << error;
-  patch::PatchRecord record;
-  while (reader.Next(record, error) && record.m_kind != patch::RecordKind::kEnd) {
-    if (record.m_kind == patch::RecordKind::kDelta && places.m_deltaSize == 0)
+  Patch::PatchRecord record;
+  while (reader.Next(record, error) && record.m_kind != Patch::RecordKind::kEnd) {
+    if (record.m_kind == Patch::RecordKind::kDelta && places.m_deltaSize == 0)
       places = {reader.BytesRead(), record.m_payloadSize, places.m_whole, places.m_wholeSize};
-    if (record.m_kind == patch::RecordKind::kWholeFile && record.m_payloadSize > 100 && places.m_wholeSize == 0) {
+    if (record.m_kind == Patch::RecordKind::kWholeFile && record.m_payloadSize > 100 && places.m_wholeSize == 0) {
       places.m_whole = reader.BytesRead();
       places.m_wholeSize = record.m_payloadSize;
     }
@@ -154,8 +154,8 @@ TEST_F(PatchApplyTest, ATamperedPatchIsRefusedAndNothingChanges)
     const std::string tampered = *s_patches / "tampered.patch";
     WriteBytes(tampered, bytes);
     Install(1);
-    const patch::ApplyResult result = Apply({Release(2) / GameTree::kVersionFile, {tampered}});
-    EXPECT_EQ(result.m_outcome, patch::ApplyResult::Failed);
+    const Patch::ApplyResult result = Apply({Release(2) / GameTree::kVersionFile, {tampered}});
+    EXPECT_EQ(result.m_outcome, Patch::ApplyResult::Failed);
     EXPECT_FALSE(result.m_error.empty());
     ExpectRelease(1);
   }
@@ -168,8 +168,8 @@ TEST_F(PatchApplyTest, AVersionFileWithABadSignatureIsRefused)
   bytes[bytes.size() - 10] ^= 1;
   WriteBytes(forged / GameTree::kVersionFile, bytes);
   Install(1);
-  const patch::ApplyResult result = Apply({forged / GameTree::kVersionFile, {PatchPath(1)}});
-  EXPECT_EQ(result.m_outcome, patch::ApplyResult::Failed);
+  const Patch::ApplyResult result = Apply({forged / GameTree::kVersionFile, {PatchPath(1)}});
+  EXPECT_EQ(result.m_outcome, Patch::ApplyResult::Failed);
   EXPECT_NE(result.m_error.find("signed"), std::string::npos) << result.m_error;
   ExpectRelease(1);
 }
@@ -179,25 +179,25 @@ TEST_F(PatchApplyTest, AChangedOldFileStopsTheDeltaBeforeAnythingChanges)
   Install(1);
   m_installation.ChangeByte("Data/textures.pak", 5000);
   const std::string before = DescribeInstallation(m_installation.Root());
-  const patch::ApplyResult result = Apply(Entry(1));
-  EXPECT_EQ(result.m_outcome, patch::ApplyResult::Failed);
+  const Patch::ApplyResult result = Apply(Entry(1));
+  EXPECT_EQ(result.m_outcome, Patch::ApplyResult::Failed);
   EXPECT_NE(result.m_error.find("Data/textures.pak"), std::string::npos) << result.m_error;
   EXPECT_EQ(DescribeInstallation(m_installation.Root()), before);
-  EXPECT_FALSE(fs::exists(patch::StagingFolder(m_installation.Root())));
+  EXPECT_FALSE(fs::exists(Patch::StagingFolder(m_installation.Root())));
 }
 
 // Hand-made patches with one bad record each; the start version's tree is installed.
 class CraftedPatchTest : public PatchApplyTest {
 protected:
-  std::string Craft(const patch::PatchRecord& bad, std::string_view payload = {})
+  std::string Craft(const Patch::PatchRecord& bad, std::string_view payload = {})
   {
     const std::string path = *s_patches / "crafted.patch";
-    patch::PatchWriter writer;
+    Patch::PatchWriter writer;
     std::string error;
     EXPECT_TRUE(writer.Create(path, {ReleaseVersion(1), ReleaseVersion(2)}, error)) << error;
     if (bad.HasPayload()) {
       EXPECT_TRUE(writer.BeginPayloadRecord(bad, error)) << error;
-      EXPECT_TRUE(patch::WriteFrame(writer.Descriptor(),
+      EXPECT_TRUE(Patch::WriteFrame(writer.Descriptor(),
                                     {reinterpret_cast<const uint8_t*>(payload.data()), payload.size()}, {}, 1,
                                     error))
           << error;
@@ -212,9 +212,9 @@ protected:
 
 TEST_F(CraftedPatchTest, NamesOutsideTheGameOrUnlistedAreRefused)
 {
-  using patch::RecordKind;
+  using Patch::RecordKind;
   const auto record = [](RecordKind kind, std::string name, std::string base = {}) {
-    patch::PatchRecord r;
+    Patch::PatchRecord r;
     r.m_kind = kind;
     r.m_name = std::move(name);
     r.m_baseName = std::move(base);
@@ -223,7 +223,7 @@ TEST_F(CraftedPatchTest, NamesOutsideTheGameOrUnlistedAreRefused)
   };
   struct Case {
     const char* what;
-    patch::PatchRecord record;
+    Patch::PatchRecord record;
   } cases[] = {
       {"file climbing out", record(RecordKind::kWholeFile, "../escaped.txt")},
       {"file deep climbing out", record(RecordKind::kWholeFile, "Data/../../escaped.txt")},
@@ -242,8 +242,8 @@ TEST_F(CraftedPatchTest, NamesOutsideTheGameOrUnlistedAreRefused)
     m_installation.Write("Personal/player.cfg", "mine");
     const std::string before = DescribeInstallation(m_installation.Root());
     const std::string crafted = Craft(c.record, "hello");
-    const patch::ApplyResult result = Apply({Release(2) / GameTree::kVersionFile, {crafted}});
-    EXPECT_EQ(result.m_outcome, patch::ApplyResult::Failed);
+    const Patch::ApplyResult result = Apply({Release(2) / GameTree::kVersionFile, {crafted}});
+    EXPECT_EQ(result.m_outcome, Patch::ApplyResult::Failed);
     EXPECT_FALSE(result.m_error.empty());
     EXPECT_EQ(DescribeInstallation(m_installation.Root()), before);
     EXPECT_FALSE(fs::exists(m_installation / "../escaped.txt"));
@@ -278,18 +278,18 @@ TEST_F(PatchApplyTest, AFullDiskDuringStagingLeavesTheOldVersionIntact)
   WriteBytes(root + "/Personal/filler.bin", std::string(freeBytes - 150000, 'f'));
   const std::string before = DescribeInstallation(root);
 
-  const patch::ApplyResult result = patch::ApplyPatchEntry(root, Entry(1), nullptr);
-  EXPECT_EQ(result.m_outcome, patch::ApplyResult::Failed);
+  const Patch::ApplyResult result = Patch::ApplyPatchEntry(root, Entry(1), nullptr);
+  EXPECT_EQ(result.m_outcome, Patch::ApplyResult::Failed);
   EXPECT_NE(result.m_error.find("No space"), std::string::npos) << result.m_error;
   EXPECT_EQ(DescribeInstallation(root), before);
   EXPECT_EQ(FullCheckProblem(root + "/"), "");
-  EXPECT_FALSE(patch::HasUnfinishedCommit(root));
-  EXPECT_FALSE(fs::exists(patch::StagingFolder(root)));
+  EXPECT_FALSE(Patch::HasUnfinishedCommit(root));
+  EXPECT_FALSE(fs::exists(Patch::StagingFolder(root)));
 
   // With room again the same entry applies.
   fs::remove(root + "/Personal/filler.bin");
-  const patch::ApplyResult retried = patch::ApplyPatchEntry(root, Entry(1), nullptr);
-  EXPECT_EQ(retried.m_outcome, patch::ApplyResult::Applied) << retried.m_error;
+  const Patch::ApplyResult retried = Patch::ApplyPatchEntry(root, Entry(1), nullptr);
+  EXPECT_EQ(retried.m_outcome, Patch::ApplyResult::Applied) << retried.m_error;
   EXPECT_EQ(DescribeInstallation(root), DescribeInstallation(Release(2).Root()));
 }
 

@@ -80,11 +80,11 @@ protected:
       WriteRelease(s_releases[release - 1], release);
     s_patches = new GameTree;
     for (int from = 1; from <= 2; ++from) {
-      patch::MakeOptions options;
+      Patch::MakeOptions options;
       options.m_level = 3;
-      patch::MakeSummary summary;
+      Patch::MakeSummary summary;
       std::string error;
-      ASSERT_TRUE(patch::MakePatch(Release(from).Root(), Release(from + 1).Root(),
+      ASSERT_TRUE(Patch::MakePatch(Release(from).Root(), Release(from + 1).Root(),
                                    {ReleaseVersion(from), ReleaseVersion(from + 1)}, *s_patches / PatchName(from),
                                    options, summary, error))
           << error;
@@ -124,8 +124,8 @@ protected:
     fs::remove(m_game / "bin/Launcher.exe");
     EXPECT_EQ(DescribeInstallation(m_game.Root()), DescribeInstallation(Release(release).Root()));
     EXPECT_EQ(FullCheckProblem(m_game.Root()), "");
-    EXPECT_FALSE(patch::HasUnfinishedCommit(m_game.Root()));
-    EXPECT_FALSE(fs::exists(patch::StagingFolder(m_game.Root())));
+    EXPECT_FALSE(Patch::HasUnfinishedCommit(m_game.Root()));
+    EXPECT_FALSE(fs::exists(Patch::StagingFolder(m_game.Root())));
   }
 
   // The arguments the stand-in launcher was started with; fails when it was not started.
@@ -148,8 +148,8 @@ GameTree* PatchToolTest::s_patches = nullptr;
 
 TEST(PatchToolVersionTest, AnswersTheSyncNumber)
 {
-  EXPECT_EQ(RunTool({"-version"}).m_exitCode, patch::kToolSyncNumber);
-  EXPECT_EQ(RunTool({"/version"}).m_exitCode, patch::kToolSyncNumber);
+  EXPECT_EQ(RunTool({"-version"}).m_exitCode, Patch::kToolSyncNumber);
+  EXPECT_EQ(RunTool({"/version"}).m_exitCode, Patch::kToolSyncNumber);
   EXPECT_EQ(RunTool({}).m_exitCode, 2);
 }
 
@@ -220,7 +220,7 @@ TEST_F(PatchToolTest, WaitsForTheLauncherThatHandedOffToClose)
        PATCHTOOL_PATH, CommandFile(), seen, log});
   ASSERT_EQ(handedOff.m_exitCode, 0) << handedOff.m_err;
   const pid_t tool = pid_t(std::stoi(ReadWholeFile(seen + ".pid")));
-  ASSERT_TRUE(platform::WaitForProcessExit(tool, 60000));
+  ASSERT_TRUE(Platform::WaitForProcessExit(tool, 60000));
 
   EXPECT_EQ(ReadWholeFile(seen), "waited\n");
   ExpectRelease(2);
@@ -288,7 +288,7 @@ TEST_P(PatchToolKillTest, LeavesTheOldVersionOrOneTheNextRunFinishes)
   const std::string untouched = DescribeInstallation(m_game.Root());
   const ToolOutcome killed = RunTool({CommandFile(), "-nolaunch"}, kill.m_point);
   ASSERT_EQ(killed.m_signal, SIGKILL) << killed.m_err;
-  EXPECT_EQ(patch::HasUnfinishedCommit(m_game.Root()), kill.m_committed);
+  EXPECT_EQ(Patch::HasUnfinishedCommit(m_game.Root()), kill.m_committed);
   if (!kill.m_committed) {
     EXPECT_EQ(DescribeInstallation(m_game.Root()), untouched);
     EXPECT_EQ(FullCheckProblem(m_game.Root()), "");

@@ -93,7 +93,7 @@ protected:
   void ExpectSignedTool(const std::string& tool)
   {
     EXPECT_EQ(ReadBytes(tool), ReadBytes(PATCHTOOL_PATH));
-    Strong<crypto::IRsaSign> key = crypto::CreateRsaSign(ReadBytes(std::string(KR_DEV_KEY_DIR) + "/dev.pub.der"));
+    Strong<Crypto::IRsaSign> key = Crypto::CreateRsaSign(ReadBytes(std::string(KR_DEV_KEY_DIR) + "/dev.pub.der"));
     ASSERT_TRUE(key);
     EXPECT_TRUE(key->Verify(ReadBytes(tool), ReadBytes(tool + ".sig")));
   }

@@ -20,7 +20,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using platform::FileUse;
+using Platform::FileUse;
 
 bool WaitFor(const std::function<bool()>& condition)
 {
@@ -59,7 +59,7 @@ TEST_P(FilesInUseHoldTest, ReportsHowAnotherProcessHoldsTheFile)
 
   // Through another spelling of the same path: the test matches the file, not the text.
   const fs::path spelled = folder / "." / "Launcher.exe";
-  EXPECT_EQ(platform::FindFileUses({other, spelled, folder / "missing"}),
+  EXPECT_EQ(Platform::FindFileUses({other, spelled, folder / "missing"}),
             (std::vector<FileUse>{FileUse::None, GetParam().expected, FileUse::None}));
 }
 
@@ -79,14 +79,14 @@ TEST(FilesInUseTest, ARunningProgramAndAFileItWasReplacedByAreTold)
   const fs::path program = folder / "Launcher.exe";
   fs::copy_file("/usr/bin/sleep", program);
   TestSupport::ChildProcess running({program.string(), "1000"});
-  ASSERT_TRUE(WaitFor([&] { return platform::FindFileUses({program})[0] != FileUse::None; }));
-  EXPECT_EQ(platform::FindFileUses({program})[0], FileUse::MappedAsCode);
-  EXPECT_EQ(platform::FilesInUse({folder / "Launcher.cfg", program}), std::vector<fs::path>{program});
+  ASSERT_TRUE(WaitFor([&] { return Platform::FindFileUses({program})[0] != FileUse::None; }));
+  EXPECT_EQ(Platform::FindFileUses({program})[0], FileUse::MappedAsCode);
+  EXPECT_EQ(Platform::FilesInUse({folder / "Launcher.cfg", program}), std::vector<fs::path>{program});
 
   // Once a new file was renamed over the path, the running program holds only the old inode.
   const fs::path replacement = folder.WriteFile("Launcher.new", "new launcher");
   fs::rename(replacement, program);
-  EXPECT_EQ(platform::FindFileUses({program})[0], FileUse::None);
+  EXPECT_EQ(Platform::FindFileUses({program})[0], FileUse::None);
 }
 
 TEST(FilesInUseTest, ThisProcessesOwnHoldDoesNotCount)
@@ -96,7 +96,7 @@ TEST(FilesInUseTest, ThisProcessesOwnHoldDoesNotCount)
   const int descriptor = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
   ASSERT_GE(descriptor, 0);
   ASSERT_EQ(::flock(descriptor, LOCK_EX), 0);
-  EXPECT_EQ(platform::FindFileUses({file})[0], FileUse::None);
+  EXPECT_EQ(Platform::FindFileUses({file})[0], FileUse::None);
   ::close(descriptor);
 }
 

@@ -22,65 +22,65 @@ std::string UniqueName(const char* what)
 TEST(NamedLock, HeldWhileItsHolderKeepsIt)
 {
   const std::string name = UniqueName("lock");
-  EXPECT_FALSE(platform::IsNamedLockHeld(name));
+  EXPECT_FALSE(Platform::IsNamedLockHeld(name));
   {
-    std::unique_ptr<platform::NamedLock> lock = platform::NamedLock::Take(name);
+    std::unique_ptr<Platform::NamedLock> lock = Platform::NamedLock::Take(name);
     ASSERT_TRUE(lock);
-    EXPECT_TRUE(platform::IsNamedLockHeld(name));
-    EXPECT_FALSE(platform::NamedLock::Take(name)) << "one holder at a time";
+    EXPECT_TRUE(Platform::IsNamedLockHeld(name));
+    EXPECT_FALSE(Platform::NamedLock::Take(name)) << "one holder at a time";
     for (int i = 0; i < 20; ++i)
-      EXPECT_TRUE(platform::IsNamedLockHeld(name)) << "probes never take it, however many";
+      EXPECT_TRUE(Platform::IsNamedLockHeld(name)) << "probes never take it, however many";
   }
-  EXPECT_FALSE(platform::IsNamedLockHeld(name));
-  EXPECT_TRUE(platform::NamedLock::Take(name));
+  EXPECT_FALSE(Platform::IsNamedLockHeld(name));
+  EXPECT_TRUE(Platform::NamedLock::Take(name));
 }
 
 TEST(SharedStatus, ReadsWhatTheGameWroteAndNothingElse)
 {
   const std::string name = "/" + UniqueName("status");
-  platform::RemoveSharedStatus(name);
-  EXPECT_EQ(platform::ReadSharedStatus(name).m_kind, platform::SharedStatus::Kind::Missing);
-  ASSERT_TRUE(platform::WriteSharedStatus(name, -7));
-  platform::SharedStatus status = platform::ReadSharedStatus(name);
-  EXPECT_EQ(status.m_kind, platform::SharedStatus::Kind::Read);
+  Platform::RemoveSharedStatus(name);
+  EXPECT_EQ(Platform::ReadSharedStatus(name).m_kind, Platform::SharedStatus::Kind::Missing);
+  ASSERT_TRUE(Platform::WriteSharedStatus(name, -7));
+  Platform::SharedStatus status = Platform::ReadSharedStatus(name);
+  EXPECT_EQ(status.m_kind, Platform::SharedStatus::Kind::Read);
   EXPECT_EQ(status.m_value, -7);
-  EXPECT_TRUE(platform::RemoveSharedStatus(name));
-  EXPECT_EQ(platform::ReadSharedStatus(name).m_kind, platform::SharedStatus::Kind::Missing);
+  EXPECT_TRUE(Platform::RemoveSharedStatus(name));
+  EXPECT_EQ(Platform::ReadSharedStatus(name).m_kind, Platform::SharedStatus::Kind::Missing);
 
   // An object too small to hold a status cannot be read.
   const int fd = shm_open(name.c_str(), O_RDWR | O_CREAT, 0600);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(ftruncate(fd, 2), 0);
   close(fd);
-  EXPECT_EQ(platform::ReadSharedStatus(name).m_kind, platform::SharedStatus::Kind::Failed);
-  platform::RemoveSharedStatus(name);
+  EXPECT_EQ(Platform::ReadSharedStatus(name).m_kind, Platform::SharedStatus::Kind::Failed);
+  Platform::RemoveSharedStatus(name);
 }
 
 TEST(SpawnedProcess, TellsHowItsProgramEnded)
 {
   struct Case {
     std::vector<std::string> args;
-    platform::ProcessExit::Kind kind;
+    Platform::ProcessExit::Kind kind;
     int value;
   };
   const Case cases[] = {
-      {{"-c", "exit 3"}, platform::ProcessExit::Kind::Exited, 3},
-      {{"-c", "kill -SEGV $$"}, platform::ProcessExit::Kind::Signalled, SIGSEGV},
-      {{"-c", "test \"$ONLY\" = given -a -z \"$HOME\""}, platform::ProcessExit::Kind::Exited, 0},
+      {{"-c", "exit 3"}, Platform::ProcessExit::Kind::Exited, 3},
+      {{"-c", "kill -SEGV $$"}, Platform::ProcessExit::Kind::Signalled, SIGSEGV},
+      {{"-c", "test \"$ONLY\" = given -a -z \"$HOME\""}, Platform::ProcessExit::Kind::Exited, 0},
   };
   for (const Case& c : cases) {
     std::string error;
-    std::shared_ptr<platform::SpawnedProcess> process =
-        platform::SpawnedProcess::Start({"/bin/sh", c.args, {"ONLY=given"}, "/"}, &error);
+    std::shared_ptr<Platform::SpawnedProcess> process =
+        Platform::SpawnedProcess::Start({"/bin/sh", c.args, {"ONLY=given"}, "/"}, &error);
     ASSERT_TRUE(process) << error;
-    platform::ProcessExit exit;
-    for (int i = 0; i < 500 && (exit = process->Poll()).m_kind == platform::ProcessExit::Kind::Running; ++i)
+    Platform::ProcessExit exit;
+    for (int i = 0; i < 500 && (exit = process->Poll()).m_kind == Platform::ProcessExit::Kind::Running; ++i)
       usleep(10000);
     EXPECT_EQ(exit.m_kind, c.kind) << c.args.back();
     EXPECT_EQ(exit.m_value, c.value) << c.args.back();
   }
   std::string error;
-  EXPECT_FALSE(platform::SpawnedProcess::Start({"/no/such/program", {}, {}, ""}, &error));
+  EXPECT_FALSE(Platform::SpawnedProcess::Start({"/no/such/program", {}, {}, ""}, &error));
   EXPECT_FALSE(error.empty());
 }
 

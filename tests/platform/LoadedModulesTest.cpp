@@ -23,8 +23,8 @@ using testing::Not;
 
 TEST(LoadedModulesTest, ListsTheProgramAndEachFileOnceByItsAbsolutePath)
 {
-  const std::vector<std::string> modules = platform::LoadedModules();
-  EXPECT_THAT(modules, Contains(platform::ExecutablePath()));
+  const std::vector<std::string> modules = Platform::LoadedModules();
+  EXPECT_THAT(modules, Contains(Platform::ExecutablePath()));
   for (const std::string& module : modules)
     EXPECT_EQ(module.front(), '/') << module;
   EXPECT_EQ(std::set<std::string>(modules.begin(), modules.end()).size(), modules.size()) << "a file listed twice";
@@ -38,10 +38,10 @@ TEST(LoadedModulesTest, ListsALibraryWhileItIsLoadedByItsExactPath)
   {
     TestSupport::LoadedLibraryCopy library(path);
     ASSERT_TRUE(library.IsLoaded()) << library.Error();
-    const std::vector<std::string> modules = platform::LoadedModules();
+    const std::vector<std::string> modules = Platform::LoadedModules();
     EXPECT_EQ(std::count(modules.begin(), modules.end(), path), 1);
   }
-  EXPECT_THAT(platform::LoadedModules(), Not(Contains(path))) << "unloaded";
+  EXPECT_THAT(Platform::LoadedModules(), Not(Contains(path))) << "unloaded";
 }
 
 // A file mapped by the test itself `count` times with `protection`; unmapped when the object goes.
@@ -82,7 +82,7 @@ TEST(LoadedModulesTest, ListsFilesMappedAsCodeOnceAndLeavesOutDataMappings)
   ASSERT_EQ(dataMappings.Count(), 1u);
   ASSERT_EQ(codeMappings.Count(), 2u) << "the temporary folder does not allow code to be mapped";
 
-  const std::vector<std::string> modules = platform::LoadedModules();
+  const std::vector<std::string> modules = Platform::LoadedModules();
   EXPECT_THAT(modules, Not(Contains(data)));
   EXPECT_EQ(std::count(modules.begin(), modules.end(), code), 1) << "two mappings of one file";
 }

@@ -33,7 +33,7 @@ TEST(ProcessTest, StartedProgramIsOurChildWithArgumentsAsGiven)
   std::filesystem::path out = folder.Path() / "out";
   // A path with a blank and both quotes stays one argument.
   std::string awkward = folder.Path().string() + "/it's a \"name\"";
-  platform::StartResult started = platform::StartProcess(
+  Platform::StartResult started = Platform::StartProcess(
       "/bin/sh", {"-c", "printf '%s|%s' \"$PPID\" \"$1\" > \"$0\"", out.string(), awkward});
   ASSERT_TRUE(started) << started.m_error;
   for (int i = 0; i < 500 && ReadFile(out).find('|') == std::string::npos; ++i)
@@ -43,16 +43,16 @@ TEST(ProcessTest, StartedProgramIsOurChildWithArgumentsAsGiven)
 
 TEST(ProcessTest, EndedChildIsReapedByTheMainLoop)
 {
-  platform::StartResult started = platform::StartProcess("/bin/true", {});
+  Platform::StartResult started = Platform::StartProcess("/bin/true", {});
   ASSERT_TRUE(started) << started.m_error;
   for (int i = 0; i < 500 && ProcessState(started.m_pid) != 0; ++i)
-    platform::RunMainLoopFor(10);
+    Platform::RunMainLoopFor(10);
   EXPECT_EQ(ProcessState(started.m_pid), 0) << "still there, state " << ProcessState(started.m_pid);
 }
 
 TEST(ProcessTest, ProgramThatCannotStartSaysWhy)
 {
-  platform::StartResult started = platform::StartProcess("/nonexistent/program", {});
+  Platform::StartResult started = Platform::StartProcess("/nonexistent/program", {});
   EXPECT_FALSE(started);
   EXPECT_FALSE(started.m_error.empty());
 }

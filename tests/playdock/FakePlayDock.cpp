@@ -34,8 +34,8 @@ int main(int argc, char** argv)
   std::string value;
   modeFile >> mode;
   std::getline(modeFile >> std::ws, value);
-  std::unique_ptr<platform::NamedLock> lock;
-  if (mode == "lock" && !(lock = platform::NamedLock::Take(value)))
+  std::unique_ptr<Platform::NamedLock> lock;
+  if (mode == "lock" && !(lock = Platform::NamedLock::Take(value)))
     return 2;
   if (mode == "lock" || mode == "run") {
     for (int i = 0; i < 600; ++i)
@@ -43,7 +43,7 @@ int main(int argc, char** argv)
     return 0;
   }
   if (mode == "install") {
-    const bool registered = platform::RegistryStore::WriteString(
+    const bool registered = Platform::RegistryStore::WriteString(
         "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\PlayDockCorvid", "DisplayIcon", value + ",0");
     return registered ? 0 : 3;
   }

@@ -8,7 +8,7 @@
 
 namespace PlayDockTest {
 
-PlayDockPeer::PlayDockPeer(std::string path) : m_path(std::move(path)), m_listener(platform::ListenSeqPacket(m_path)) {}
+PlayDockPeer::PlayDockPeer(std::string path) : m_path(std::move(path)), m_listener(Platform::ListenSeqPacket(m_path)) {}
 
 bool PlayDockPeer::Accept(int timeoutMs)
 {

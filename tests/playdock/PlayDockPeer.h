@@ -31,8 +31,8 @@ public:
 
 private:
   std::string m_path;
-  io::UniqueFd m_listener;
-  io::UniqueFd m_client;
+  IO::UniqueFd m_listener;
+  IO::UniqueFd m_client;
 };
 
 }  // namespace PlayDockTest

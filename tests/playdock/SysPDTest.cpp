@@ -53,7 +53,7 @@ bool WaitFor(const std::function<bool()>& done, int timeoutMs = 10000)
 {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   while (!done() && std::chrono::steady_clock::now() < deadline)
-    platform::RunMainLoopFor(10);
+    Platform::RunMainLoopFor(10);
   return done();
 }
 
@@ -95,7 +95,7 @@ protected:
   {
     Config::LinkKeyTable();
     ConfigHome();
-    platform::RegistryStore::WriteString(kUninstallKey, "DisplayIcon", "");
+    Platform::RegistryStore::WriteString(kUninstallKey, "DisplayIcon", "");
     m_root = m_tree / "Kestrel Realms/";
     m_playDock = m_root + "PlayDock/PlayDock@Corvid.exe";
     fs::create_directories(m_root + "bin");
@@ -118,7 +118,10 @@ protected:
     }
   }
 
-  void Register(const std::string& displayIcon) { platform::RegistryStore::WriteString(kUninstallKey, "DisplayIcon", displayIcon); }
+  void Register(const std::string& displayIcon)
+  {
+    Platform::RegistryStore::WriteString(kUninstallKey, "DisplayIcon", displayIcon);
+  }
   void SetMode(const std::string& folder, const std::string& mode) { std::ofstream(fs::path(folder) / "fake-playdock.mode") << mode << "\n"; }
   Running::RunFunctorBase& RunFunctor()
   {
@@ -157,7 +160,7 @@ TEST_F(SysPDTest, ARunningPlayDockIsReadyOnlyAfterASecondAndTakesOverLaterStarts
   SetMode(m_root + "PlayDock", "lock PlayDockCorvid-euDbg2");
   Register(m_playDock + ",0");
   ASSERT_TRUE(m_state->OnCommand(3700, " "));
-  ASSERT_TRUE(WaitWithoutTicks([] { return platform::IsNamedLockHeld("PlayDockCorvid-euDbg2"); }));
+  ASSERT_TRUE(WaitWithoutTicks([] { return Platform::IsNamedLockHeld("PlayDockCorvid-euDbg2"); }));
   RunFunctor().Tick(600);
   EXPECT_EQ(Events(), (std::vector<Event>{{"SysPDRun.OnStart"}}));
   RunFunctor().Tick(400);
@@ -190,7 +193,7 @@ TEST_F(SysPDTest, TheStartUpRunsPlayDockInsteadWhenItIsInstalled)
   SetMode(m_root + "PlayDock", "lock PlayDockCorvid");
   Register(m_playDock + ",0");
   EXPECT_TRUE(SysPDRun::StartPlayDockInstead(m_params));
-  EXPECT_TRUE(WaitFor([] { return platform::IsNamedLockHeld("PlayDockCorvid"); }));
+  EXPECT_TRUE(WaitFor([] { return Platform::IsNamedLockHeld("PlayDockCorvid"); }));
 }
 
 TEST_F(SysPDTest, InstallWithoutADownloadFails)

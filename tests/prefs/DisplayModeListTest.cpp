@@ -20,7 +20,7 @@ std::vector<std::string> Texts(const DisplayModeList& list)
 
 struct ModeCase {
   const char* name;
-  std::vector<platform::DisplayMode> modes;
+  std::vector<Platform::DisplayMode> modes;
   std::vector<std::string> expected;
 };
 

@@ -21,7 +21,7 @@ namespace {
 
 // The modes a monitor might offer beside the screen's own 1600x1200: too small, a duplicate size and a
 // portrait mode among them.
-const std::vector<platform::DisplayMode> kExtraModes = {
+const std::vector<Platform::DisplayMode> kExtraModes = {
   {1024, 768}, {640, 480}, {768, 1024}, {1024, 768}, {1280, 1024}, {800, 600}};
 
 }  // namespace
@@ -33,8 +33,8 @@ TEST(DisplayModesXvfb, ScreenModesBecomeTheSettingsList)
     GTEST_SKIP() << "Xvfb is not installed";
   ASSERT_TRUE(xvfb.AddModes(kExtraModes));
 
-  const std::vector<platform::DisplayMode> modes = platform::QueryDisplayModes(xvfb.Name());
-  EXPECT_THAT(modes, IsSupersetOf(std::vector<platform::DisplayMode>{
+  const std::vector<Platform::DisplayMode> modes = Platform::QueryDisplayModes(xvfb.Name());
+  EXPECT_THAT(modes, IsSupersetOf(std::vector<Platform::DisplayMode>{
                        {1600, 1200}, {1024, 768}, {640, 480}, {768, 1024}, {1280, 1024}, {800, 600}}));
 
   // Code 20 through the main state: the page is offered the screen's modes, largest first.
@@ -59,5 +59,5 @@ TEST(DisplayModesXvfb, NoDisplayGivesNoModes)
   int number = 200;
   while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number)))
     ++number;
-  EXPECT_TRUE(platform::QueryDisplayModes(":" + std::to_string(number)).empty());
+  EXPECT_TRUE(Platform::QueryDisplayModes(":" + std::to_string(number)).empty());
 }

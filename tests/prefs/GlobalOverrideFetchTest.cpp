@@ -74,7 +74,7 @@ protected:
     m_window.m_calls.clear();
     EXPECT_TRUE(m_main->OnCommand(CommandCode::OverrideProcess, " "));
     for (int i = 0; i < 1000 && m_window.m_calls.empty(); ++i)
-      platform::RunMainLoopFor(10);
+      Platform::RunMainLoopFor(10);
     if (m_window.m_calls.size() != 1)
       return std::nullopt;
     return m_window.m_calls[0].m_args;
@@ -148,6 +148,6 @@ TEST_F(GlobalOverrideFetchTest, NoLauncherSettingsFileMeansNoFetch)
   m_params->m_launcherCfgPath.clear();
   EXPECT_FALSE(m_main->OnCommand(CommandCode::OverrideProcess, " "));
   EXPECT_FALSE(m_main->GetSlot(MainState::FlowSlot));
-  platform::RunMainLoopFor(50);
+  Platform::RunMainLoopFor(50);
   EXPECT_TRUE(m_window.m_calls.empty());
 }

@@ -37,12 +37,12 @@ constexpr char kChangedSettings[] =
   "download_full_background = 1\n"
   "launcherLogin = \"pilot\"\n";
 
-const std::vector<platform::DisplayMode> kScreenModes = {{800, 600}, {1280, 1024}, {1920, 1080}, {1024, 768}};
+const std::vector<Platform::DisplayMode> kScreenModes = {{800, 600}, {1280, 1024}, {1920, 1080}, {1024, 768}};
 const std::vector<std::string> kModeTexts = {"1920x1080", "1280x1024", "1024x768", "800x600"};
 
 class PrefsTest : public testing::Test {
 protected:
-  Strong<PrefsState> MakeState(const std::vector<platform::DisplayMode>& modes = kScreenModes)
+  Strong<PrefsState> MakeState(const std::vector<Platform::DisplayMode>& modes = kScreenModes)
   {
     return MakeStrong<PrefsState>(MakeStrong<PrefsFunctor>(MakeStrong<PrefsView>(&m_window), DisplayModeList(modes)));
   }

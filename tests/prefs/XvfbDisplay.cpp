@@ -30,7 +30,7 @@ XvfbDisplay::~XvfbDisplay()
     XCloseDisplay(static_cast<Display*>(m_connection));
 }
 
-bool XvfbDisplay::AddModes(const std::vector<platform::DisplayMode>& modes)
+bool XvfbDisplay::AddModes(const std::vector<Platform::DisplayMode>& modes)
 {
   if (!m_connection)
     m_connection = XOpenDisplay(m_name.c_str());
@@ -46,7 +46,7 @@ bool XvfbDisplay::AddModes(const std::vector<platform::DisplayMode>& modes)
     return false;
   }
   static int serial = 0;
-  for (const platform::DisplayMode& mode : modes) {
+  for (const Platform::DisplayMode& mode : modes) {
     // Mode names must be unique; the timings only need to be plausible (60 Hz with small blanking).
     std::string name = "kr-test-" + std::to_string(++serial);
     XRRModeInfo info = {};

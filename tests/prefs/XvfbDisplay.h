@@ -22,7 +22,7 @@ public:
 
   // Adds the modes to the screen's output. The X server forgets modes when the client that made them
   // disconnects, so they stay while this object lives.
-  bool AddModes(const std::vector<platform::DisplayMode>& modes);
+  bool AddModes(const std::vector<Platform::DisplayMode>& modes);
 
 private:
   std::unique_ptr<TestSupport::ChildProcess> m_process;

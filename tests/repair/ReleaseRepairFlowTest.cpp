@@ -83,7 +83,7 @@ protected:
           return end;
       if (!accepted)
         break;
-      platform::RunMainLoopFor(10);
+      Platform::RunMainLoopFor(10);
     }
     return (accepted ? "no end; " : "refused; ") + testing::PrintToString(PageEvents());
   }

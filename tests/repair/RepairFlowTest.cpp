@@ -109,7 +109,7 @@ protected:
       for (const char* name : {"Repair.OnSuccess", "Repair.OnFail"})
         if (std::optional<Event> event = FindEvent(name))
           return event;
-      platform::RunMainLoopFor(10);
+      Platform::RunMainLoopFor(10);
     }
     return std::nullopt;
   }
@@ -216,7 +216,7 @@ TEST_F(RepairFlowTest, ADamagedLauncherFileAsksForTheLauncherRepair)
   ASSERT_TRUE(CheckAndRequest());
   ASSERT_TRUE(Command(CommandCode::RipDownload));
   EXPECT_TRUE(FindEvent("Repair.OnLauncherRepair"));
-  platform::RunMainLoopFor(200);
+  Platform::RunMainLoopFor(200);
   EXPECT_FALSE(FindEvent("Repair.OnDownloadStart"));
   EXPECT_EQ(SeedBytesSent(), 0u);
   EXPECT_TRUE(fs::exists(m_tree / "Patches/Launcher.torrent"));
@@ -352,7 +352,7 @@ protected:
       for (const char* name : {"Game.ExitGame", "Game.FullInstallationFailed"})
         if (FindEvent(name))
           return name;
-      platform::RunMainLoopFor(10);
+      Platform::RunMainLoopFor(10);
     }
     return std::nullopt;
   }

@@ -15,10 +15,10 @@ namespace {
 
 void MakeTorrentFile(const fs::path& content, const std::string& webSeed, const fs::path& torrentFile)
 {
-  torrent::TorrentMakeOptions options;
+  BitTorrent::TorrentMakeOptions options;
   options.v1Only = true;
   options.webSeeds = {webSeed};
-  torrent::MadeTorrent made = torrent::MakeTorrent(content, options);
+  BitTorrent::MadeTorrent made = BitTorrent::MakeTorrent(content, options);
   ASSERT_FALSE(made.data.empty()) << made.error;
   WriteBytes(torrentFile, std::string(made.data.begin(), made.data.end()));
 }

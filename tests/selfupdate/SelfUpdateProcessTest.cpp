@@ -96,8 +96,8 @@ protected:
   {
     // Whatever is left of the chain: the copies and the installed launcher.
     for (const fs::path& program : LauncherPrograms())
-      for (pid_t pid : platform::FindProcessesByExecutable(program.string()))
-        platform::KillProcess(pid);
+      for (pid_t pid : Platform::FindProcessesByExecutable(program.string()))
+        Platform::KillProcess(pid);
     if (m_first > 0) {
       kill(m_first, SIGKILL);
       waitpid(m_first, nullptr, 0);
@@ -248,7 +248,7 @@ TEST_F(SelfUpdateProcessTest, ATargetHeldByARunningProcessStopsTheInstallationBe
       const fs::path copy = fs::path(m_tree / "Patches/Temp") / folder / "Launcher/Launcher.exe";
       std::error_code error;
       const fs::path running = fs::canonical(copy, error);
-      if (!error && !platform::FindProcessesByExecutable(running.string()).empty())
+      if (!error && !Platform::FindProcessesByExecutable(running.string()).empty())
         personal = fs::path(m_tree / "Patches/Temp") / folder / "Personal";
     }
     return !personal.empty();
@@ -305,10 +305,10 @@ TEST_F(SelfUpdateProcessTest, ACopyKilledWhileInstallingLeavesALauncherThatStart
   ASSERT_EQ(TemporaryFolders().size(), 1u);
   const std::string killed = *TemporaryFolders().begin();
   const fs::path copy = fs::path(m_tree / "Patches/Temp") / killed / "Launcher/Launcher.exe";
-  const std::vector<pid_t> copies = platform::FindProcessesByExecutable(fs::canonical(copy).string());
+  const std::vector<pid_t> copies = Platform::FindProcessesByExecutable(fs::canonical(copy).string());
   ASSERT_EQ(copies.size(), 1u);
-  ASSERT_TRUE(platform::KillProcess(copies[0]));
-  ASSERT_TRUE(WaitFor([&] { return platform::FindProcessesByExecutable(fs::canonical(copy).string()).empty(); }));
+  ASSERT_TRUE(Platform::KillProcess(copies[0]));
+  ASSERT_TRUE(WaitFor([&] { return Platform::FindProcessesByExecutable(fs::canonical(copy).string()).empty(); }));
 
   // Every file is old or whole and new; the version file is still the old one.
   EXPECT_FALSE(fs::exists(m_tree / "bin/Big.pak"));

@@ -33,9 +33,9 @@ std::string PatternBytes(size_t length, unsigned seed)
   return bytes;
 }
 
-Strong<crypto::IRsaSign> DevKey()
+Strong<Crypto::IRsaSign> DevKey()
 {
-  return crypto::CreateRsaSign(ReadBytes(std::filesystem::path(KR_DEV_KEY_DIR) / "dev.key.der"));
+  return Crypto::CreateRsaSign(ReadBytes(std::filesystem::path(KR_DEV_KEY_DIR) / "dev.key.der"));
 }
 
 GameTree::GameTree()
@@ -73,7 +73,7 @@ std::vector<Strong<Game::GameFolder>> GameTree::Describe(int32_t format) const
 void GameTree::WriteVersion(const std::vector<Strong<Game::GameFolder>>& folders, const std::string& version) const
 {
   std::vector<uint8_t> file;
-  Strong<crypto::IRsaSign> key = DevKey();
+  Strong<Crypto::IRsaSign> key = DevKey();
   ASSERT_TRUE(key);
   ASSERT_TRUE(Game::MakeGameVersion5(version, folders, *key, file));
   WriteBytes(*this / kVersionFile, file);

@@ -24,7 +24,7 @@ void WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& b
 std::string PatternBytes(size_t length, unsigned seed);
 
 // The development key pair's private key (tests and demo only).
-Strong<crypto::IRsaSign> DevKey();
+Strong<Crypto::IRsaSign> DevKey();
 
 class GameTree {
 public:

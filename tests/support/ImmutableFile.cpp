@@ -8,7 +8,7 @@
 
 bool SetImmutable(const std::string& path, bool immutable)
 {
-  const io::UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  const IO::UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!file)
     return false;
   int flags = 0;

@@ -74,7 +74,7 @@ protected:
   {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!FindEvent(name) && std::chrono::steady_clock::now() < deadline)
-      platform::RunMainLoopFor(10);
+      Platform::RunMainLoopFor(10);
     return FindEvent(name);
   }
 

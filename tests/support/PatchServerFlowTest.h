@@ -42,10 +42,10 @@ protected:
   // under the server's "seed/", which nginx serves as its web seed.
   void PublishTorrent(const std::string& to, const std::filesystem::path& content)
   {
-    torrent::TorrentMakeOptions options;
+    BitTorrent::TorrentMakeOptions options;
     options.v1Only = true;
     options.webSeeds = {m_nginx->Url() + "seed/"};
-    torrent::MadeTorrent made = torrent::MakeTorrent(content, options);
+    BitTorrent::MadeTorrent made = BitTorrent::MakeTorrent(content, options);
     ASSERT_FALSE(made.data.empty()) << made.error;
     WriteBytes(m_server / ("patch/torrents/" + to + ".torrent"), std::string(made.data.begin(), made.data.end()));
   }

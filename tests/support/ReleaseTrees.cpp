@@ -128,7 +128,7 @@ std::string DescribeInstallation(const std::string& root)
       line << " folder";
     } else {
       const std::vector<uint8_t> bytes = ReadBytes(it->path());
-      const crypto::Md5Digest digest = crypto::ComputeMd5(bytes);
+      const Crypto::Md5Digest digest = Crypto::ComputeMd5(bytes);
       line << " " << bytes.size() << " ";
       for (uint8_t byte : digest)
         line << std::hex << int(byte) << std::dec;

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <libtorrent/alert.hpp>
 
-namespace torrent {
+namespace BitTorrent {
 namespace {
 
 using sp = lt::settings_pack;
@@ -120,4 +120,4 @@ TEST(SessionSettings, LocalOnlyFilterPutsEveryAddressInTheGlobalClass)
 }
 
 }  // namespace
-}  // namespace torrent
+}  // namespace BitTorrent

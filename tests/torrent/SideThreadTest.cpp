@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-namespace torrent::detail {
+namespace BitTorrent::Detail {
 namespace {
 
 TEST(SideThread, RunsTheJobsInOrderOffTheCallersThread)
@@ -42,4 +42,4 @@ TEST(SideThread, RunsWhatWasPostedBeforeItGoes)
 }
 
 }  // namespace
-}  // namespace torrent::detail
+}  // namespace BitTorrent::Detail

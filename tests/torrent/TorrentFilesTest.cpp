@@ -7,10 +7,10 @@
 #include <libtorrent/entry.hpp>
 #include <libtorrent/torrent_info.hpp>
 
-namespace torrent {
+namespace BitTorrent {
 namespace {
 namespace fs = std::filesystem;
-using test::WriteContentFile;
+using Fixtures::WriteContentFile;
 
 std::shared_ptr<lt::torrent_info> LoadInfo(const std::vector<char>& data)
 {
@@ -176,4 +176,4 @@ TEST(TorrentFiles, HostilePathsStayInsideTheSaveFolder)
 }
 
 }  // namespace
-}  // namespace torrent
+}  // namespace BitTorrent

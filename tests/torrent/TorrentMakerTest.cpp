@@ -6,7 +6,7 @@
 #include <libtorrent/announce_entry.hpp>
 #include <libtorrent/torrent_info.hpp>
 
-namespace torrent {
+namespace BitTorrent {
 namespace {
 namespace fs = std::filesystem;
 
@@ -21,8 +21,8 @@ std::shared_ptr<lt::torrent_info> Load(const MadeTorrent& made)
 TEST(TorrentMaker, MakesHybridOrV1TorrentsOfAFolderWithWebSeeds)
 {
   TempFolder folder;
-  test::WriteContentFile(folder / "Patch-2/one.pak", 70000, 1);
-  test::WriteContentFile(folder / "Patch-2/sub/two.pak", 1000, 2);
+  Fixtures::WriteContentFile(folder / "Patch-2/one.pak", 70000, 1);
+  Fixtures::WriteContentFile(folder / "Patch-2/sub/two.pak", 1000, 2);
   for (bool v1Only : {false, true}) {
     TorrentMakeOptions options;
     options.v1Only = v1Only;
@@ -49,7 +49,7 @@ TEST(TorrentMaker, MakesHybridOrV1TorrentsOfAFolderWithWebSeeds)
 TEST(TorrentMaker, WritesTheTrackersOneTierEachInTheirOrder)
 {
   TempFolder folder;
-  test::WriteContentFile(folder / "Patch-3/one.pak", 1000, 3);
+  Fixtures::WriteContentFile(folder / "Patch-3/one.pak", 1000, 3);
   TorrentMakeOptions options;
   options.trackers = {"http://tracker-a.example:6969/announce", "udp://tracker-b.example:6969"};
   auto info = Load(MakeTorrent(folder / "Patch-3", options));
@@ -73,4 +73,4 @@ TEST(TorrentMaker, RefusesMissingOrEmptyContent)
 }
 
 }  // namespace
-}  // namespace torrent
+}  // namespace BitTorrent

@@ -16,10 +16,10 @@
 #include <mutex>
 #include <thread>
 
-namespace torrent {
+namespace BitTorrent {
 namespace {
 namespace fs = std::filesystem;
-using namespace test;
+using namespace Fixtures;
 
 class TorrentSessionTest : public ::testing::Test {
 protected:
@@ -296,4 +296,4 @@ TEST_F(TorrentSessionTest, ReleasedListenersAreNotCalled)
 }
 
 }  // namespace
-}  // namespace torrent
+}  // namespace BitTorrent

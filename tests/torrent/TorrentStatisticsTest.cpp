@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace torrent {
+namespace BitTorrent {
 namespace {
 
 PeerRecord Peer(const char* address, uint16_t port, const char* client, uint64_t down, uint64_t up)
@@ -35,4 +35,4 @@ TEST(TorrentStatistics, NoPeersGiveTheTwoHeaderLines)
 }
 
 }  // namespace
-}  // namespace torrent
+}  // namespace BitTorrent

@@ -30,7 +30,7 @@ extern "C" const char* __tsan_default_suppressions()
   return "race:libtorrent-rasterbar.so\n";
 }
 
-namespace torrent::test {
+namespace BitTorrent::Fixtures {
 namespace fs = std::filesystem;
 namespace {
 
@@ -124,4 +124,4 @@ std::vector<std::string> TorrentLogLines()
   return lines;
 }
 
-}  // namespace torrent::test
+}  // namespace BitTorrent::Fixtures

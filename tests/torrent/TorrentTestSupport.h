@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-namespace torrent::test {
+namespace BitTorrent::Fixtures {
 
 // Writes `size` bytes that differ from file to file (by `seed`) and from piece to piece.
 void WriteContentFile(const std::filesystem::path& path, uint64_t size, uint32_t seed);
@@ -67,4 +67,4 @@ using TestSupport::FreeLocalPort;
 using TestSupport::NginxServer;
 using TestSupport::WaitForListener;
 
-}  // namespace torrent::test
+}  // namespace BitTorrent::Fixtures

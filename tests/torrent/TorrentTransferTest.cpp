@@ -13,10 +13,10 @@
 #include <cstdlib>
 #include <chrono>
 
-namespace torrent {
+namespace BitTorrent {
 namespace {
 namespace fs = std::filesystem;
-using namespace test;
+using namespace Fixtures;
 
 constexpr uint64_t kPayload = 1500000 + 700000 + 300000;
 
@@ -364,4 +364,4 @@ TEST_F(TorrentTransferTest, ResumesWithoutCheckingOrFetchingFinishedPieces)
 }
 
 }  // namespace
-}  // namespace torrent
+}  // namespace BitTorrent

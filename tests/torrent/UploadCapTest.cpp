@@ -4,7 +4,7 @@
 
 #include <climits>
 
-namespace torrent {
+namespace BitTorrent {
 namespace {
 
 constexpr int kCap = 1048576;
@@ -67,4 +67,4 @@ TEST(UploadCap, AHugeControlTrafficDoesNotOverflowTheLimit)
 }
 
 }  // namespace
-}  // namespace torrent
+}  // namespace BitTorrent

@@ -85,10 +85,10 @@ protected:
     WriteBytes(content / "DudeVuvodud.exe", "tool " + version);
     WriteBytes(content / "game.version", "version " + version);
     WriteBytes(content / "data.patch", PatternBytes(dataSize, seed));
-    torrent::TorrentMakeOptions options;
+    BitTorrent::TorrentMakeOptions options;
     options.v1Only = true;
     options.webSeeds = {m_nginx->Url() + "seed/"};
-    torrent::MadeTorrent made = torrent::MakeTorrent(content, options);
+    BitTorrent::MadeTorrent made = BitTorrent::MakeTorrent(content, options);
     ASSERT_FALSE(made.data.empty()) << made.error;
     WriteBytes(m_server / ("patch/torrents/" + version + ".torrent"), std::string(made.data.begin(), made.data.end()));
   }
@@ -183,7 +183,7 @@ TEST_F(PlayerRoadTest, AnOldInstallationIsUpdatedThroughThePageAndThePatchToolTo
   ASSERT_TRUE(m_page.Click("primaryButton"));
   ASSERT_TRUE(m_page.WaitForEvent("Patching.OnDownloadComplete", 120000)) << m_page.Trace();
   for (int i = 0; i < 1000 && !m_page.IsEnded(); ++i)
-    platform::RunMainLoopFor(10);
+    Platform::RunMainLoopFor(10);
   ASSERT_FALSE(m_page.Handoff().empty()) << m_page.Trace();
 
   // What the launcher does once its window has closed, in its folder.
@@ -194,7 +194,7 @@ TEST_F(PlayerRoadTest, AnOldInstallationIsUpdatedThroughThePageAndThePatchToolTo
   ASSERT_TRUE(started);
   const fs::path restarted = m_tree / "bin/launcher-ran.txt";
   for (int i = 0; i < 12000 && !fs::exists(restarted); ++i)
-    platform::RunMainLoopFor(10);
+    Platform::RunMainLoopFor(10);
   ASSERT_TRUE(fs::exists(restarted)) << "the tool did not start the launcher again";
   EXPECT_EQ(FullCheckProblem(m_tree.Root()), "");
   EXPECT_EQ(ReadBytes(m_tree / GameTree::kVersionFile), ReadBytes(server + "/repair/1.0.3/" + GameTree::kVersionFile));

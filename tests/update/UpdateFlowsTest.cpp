@@ -127,7 +127,7 @@ TEST_F(UpdateFlowsTest, InitialCheckAsksTheServerAboutAnInterruptedUpdate)
     EXPECT_TRUE(FindEvent("InitialCheck.OnCheckRequest"));
     if (c.resumed) {
       for (int i = 0; i < 1000 && m_window.m_handoff.empty(); ++i)
-        platform::RunMainLoopFor(10);
+        Platform::RunMainLoopFor(10);
       EXPECT_EQ(m_window.m_handoff, std::vector<std::string>{m_tree / "Patches/patching.cmd"});
       EXPECT_FALSE(FindEvent("InitialCheck.OnReadyToUpdate"));
     } else {

@@ -13,7 +13,7 @@
 using NVFS::CWinFileCreator;
 using NVFS::CWinVFS;
 using NVFS::ZipPacker;
-using vfstest::Dos;
+using VfsTest::Dos;
 
 namespace {
 
@@ -101,7 +101,7 @@ protected:
   void SetUp() override
   {
     std::filesystem::create_directories(m_folder / "root");
-    m_folder.WriteFile("p.pak", vfstest::BuildZip({{"cfg/a.txt", "pack", 0, Dos(2000, 1, 1)}}));
+    m_folder.WriteFile("p.pak", VfsTest::BuildZip({{"cfg/a.txt", "pack", 0, Dos(2000, 1, 1)}}));
     m_vfs = MakeStrong<CWinVFS>(Root());
     ASSERT_TRUE(m_vfs->AddPack(StrProc::AnsiToWide((m_folder / "p.pak").string()), 0));
   }

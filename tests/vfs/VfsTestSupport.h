@@ -18,7 +18,7 @@
 #include <sys/stat.h>
 #include <zlib.h>
 
-namespace vfstest {
+namespace VfsTest {
 
 // A DOS time stamp (local time).
 constexpr uint32_t Dos(unsigned year, unsigned month, unsigned day, unsigned hour = 12, unsigned minute = 0)
@@ -68,7 +68,7 @@ inline std::string ZlibCompress(std::string_view bytes)
 struct Member {
   std::string name;
   std::string content;
-  uint16_t method = NVFS::zip::kMethodStored;  // 8 deflates the content; any other value keeps it as it is
+  uint16_t method = NVFS::Zip::kMethodStored;  // 8 deflates the content; any other value keeps it as it is
   uint32_t timeStamp = Dos(2001, 2, 3);
   uint32_t attributes = 0;
   bool dataDescriptor = false;  // sizes and CRC only after the data and in the central directory
@@ -77,16 +77,16 @@ struct Member {
 // A zip pack of the members, in order, with `comment` as the archive comment.
 inline std::string BuildZip(const std::vector<Member>& members, std::string_view comment = {})
 {
-  namespace zip = NVFS::zip;
+  namespace Zip = NVFS::Zip;
   std::string pack, directory;
-  auto put16 = [](std::string& to, uint16_t v) { char b[2]; zip::Write16(b, v); to.append(b, 2); };
-  auto put32 = [](std::string& to, uint32_t v) { char b[4]; zip::Write32(b, v); to.append(b, 4); };
+  auto put16 = [](std::string& to, uint16_t v) { char b[2]; Zip::Write16(b, v); to.append(b, 2); };
+  auto put32 = [](std::string& to, uint32_t v) { char b[4]; Zip::Write32(b, v); to.append(b, 4); };
   for (const Member& m : members) {
-    const std::string data = m.method == zip::kMethodDeflated ? RawDeflate(m.content) : m.content;
+    const std::string data = m.method == Zip::kMethodDeflated ? RawDeflate(m.content) : m.content;
     const uint32_t crc = uint32_t(crc32(0, reinterpret_cast<const Bytef*>(m.content.data()), uInt(m.content.size())));
     const uint32_t offset = uint32_t(pack.size());
-    const uint16_t flags = m.dataDescriptor ? zip::kFlagDataDescriptor : 0;
-    put32(pack, zip::kLocalSignature);
+    const uint16_t flags = m.dataDescriptor ? Zip::kFlagDataDescriptor : 0;
+    put32(pack, Zip::kLocalSignature);
     put16(pack, 20);
     put16(pack, flags);
     put16(pack, m.method);
@@ -103,7 +103,7 @@ inline std::string BuildZip(const std::vector<Member>& members, std::string_view
       put32(pack, uint32_t(data.size()));
       put32(pack, uint32_t(m.content.size()));
     }
-    put32(directory, zip::kDirectorySignature);
+    put32(directory, Zip::kDirectorySignature);
     put16(directory, 20);
     put16(directory, 20);
     put16(directory, flags);
@@ -123,7 +123,7 @@ inline std::string BuildZip(const std::vector<Member>& members, std::string_view
   }
   const uint32_t directoryOffset = uint32_t(pack.size());
   pack += directory;
-  put32(pack, zip::kEndSignature);
+  put32(pack, Zip::kEndSignature);
   put16(pack, 0);
   put16(pack, 0);
   put16(pack, uint16_t(members.size()));
@@ -135,4 +135,4 @@ inline std::string BuildZip(const std::vector<Member>& members, std::string_view
   return pack;
 }
 
-}  // namespace vfstest
+}  // namespace VfsTest

@@ -12,9 +12,9 @@
 #include <unistd.h>
 
 using NVFS::CWinVFS;
-using vfstest::BuildZip;
-using vfstest::Dos;
-using vfstest::Member;
+using VfsTest::BuildZip;
+using VfsTest::Dos;
+using VfsTest::Member;
 
 namespace {
 
@@ -40,7 +40,7 @@ protected:
     const std::filesystem::path path = m_folder / "root" / name;
     std::filesystem::create_directories(path.parent_path());
     m_folder.WriteFile("root/" + name, content);
-    vfstest::SetModified(path, modified);
+    VfsTest::SetModified(path, modified);
   }
 
   static std::string Read(CWinVFS& vfs, const NVFS::FileName& name)

@@ -9,8 +9,10 @@
 #include <filesystem>
 
 using NVFS::ZipArchive;
-using vfstest::BuildZip;
-using vfstest::Member;
+using VfsTest::BuildZip;
+using VfsTest::Member;
+using VfsTest::Dos;
+constexpr auto kDeflated = NVFS::Zip::kMethodDeflated;
 
 namespace {
 
@@ -42,7 +44,7 @@ std::string Sample()
 TEST(ZipArchive, ReadsStoredAndDeflatedMembersWithTheirFacts)
 {
   const std::string pack = BuildZip({{"a/stored.txt", "plain text"},
-                                     {"b/deflated.txt", Sample(), NVFS::zip::kMethodDeflated, vfstest::Dos(2010, 5, 6, 7, 8)}});
+                                     {"b/deflated.txt", Sample(), kDeflated, Dos(2010, 5, 6, 7, 8)}});
   Strong<ZipArchive> archive = MakeStrong<ZipArchive>("Test.PAK", pack.data(), pack.size());
   ASSERT_EQ(archive->GetMemberCount(), 2);
   EXPECT_EQ(archive->GetName(), "test.pak");
@@ -50,7 +52,7 @@ TEST(ZipArchive, ReadsStoredAndDeflatedMembersWithTheirFacts)
   const NVFS::ZipMember deflated = archive->GetMember(1);
   EXPECT_EQ(deflated.name, "b/deflated.txt");
   EXPECT_EQ(deflated.method, 8);
-  EXPECT_EQ(deflated.timeStamp, vfstest::Dos(2010, 5, 6, 7, 8));
+  EXPECT_EQ(deflated.timeStamp, Dos(2010, 5, 6, 7, 8));
   EXPECT_EQ(deflated.uncompressedSize, Sample().size());
   EXPECT_LT(deflated.compressedSize, deflated.uncompressedSize);
   EXPECT_EQ(Text(archive->OpenMember(0)), "plain text");
@@ -83,8 +85,8 @@ TEST(ZipArchive, StoredMembersAreViewsOfThePackNotCopies)
 
 TEST(ZipArchive, DataDescriptorMembersTakeTheirSizesFromTheDirectory)
 {
-  const std::string pack = BuildZip({{"s.txt", "stored with descriptor", 0, vfstest::Dos(2001, 2, 3), 0, true},
-                                     {"d.txt", Sample(), NVFS::zip::kMethodDeflated, vfstest::Dos(2001, 2, 3), 0, true}});
+  const std::string pack = BuildZip({{"s.txt", "stored with descriptor", 0, Dos(2001, 2, 3), 0, true},
+                                     {"d.txt", Sample(), kDeflated, Dos(2001, 2, 3), 0, true}});
   Strong<ZipArchive> archive = MakeStrong<ZipArchive>("dd", pack.data(), pack.size());
   EXPECT_EQ(Text(archive->OpenMember(0)), "stored with descriptor");
   EXPECT_EQ(Text(archive->OpenMember(1)), Sample());
@@ -129,13 +131,13 @@ TEST(ZipArchive, RejectedPacksHaveNoMembersAndSayWhy)
 
 TEST(ZipArchive, UnreadableMembersGiveNullWithAReport)
 {
-  std::string corrupt = BuildZip({{"d.txt", Sample(), NVFS::zip::kMethodDeflated}});
+  std::string corrupt = BuildZip({{"d.txt", Sample(), kDeflated}});
   corrupt[30 + 5 + 10] ^= 0x55;  // inside the deflate data
-  std::string bomb = BuildZip({{"bomb", std::string(2000, 'z'), NVFS::zip::kMethodDeflated}});
-  NVFS::zip::Write32(&bomb[bomb.find("PK\1\2") + NVFS::zip::kDirectoryUncompressed], 0xfffffff0u);
-  NVFS::zip::Write32(&bomb[NVFS::zip::kLocalUncompressed], 0xfffffff0u);
+  std::string bomb = BuildZip({{"bomb", std::string(2000, 'z'), kDeflated}});
+  NVFS::Zip::Write32(&bomb[bomb.find("PK\1\2") + NVFS::Zip::kDirectoryUncompressed], 0xfffffff0u);
+  NVFS::Zip::Write32(&bomb[NVFS::Zip::kLocalUncompressed], 0xfffffff0u);
   std::string farLocal = BuildZip({{"a", "x"}});
-  NVFS::zip::Write32(&farLocal[farLocal.find("PK\1\2") + NVFS::zip::kDirectoryLocalOffset], 0x7fffffff);
+  NVFS::Zip::Write32(&farLocal[farLocal.find("PK\1\2") + NVFS::Zip::kDirectoryLocalOffset], 0x7fffffff);
   const struct {
     const char* what;
     std::string bytes;
@@ -178,7 +180,7 @@ TEST(ZipArchive, RevisionIsTheNumberInTheRevisionMember)
     {{{"revision", "not a number"}}, -1},
     {{{"Revision", "7"}}, -1},  // the name must match exactly
     {{{"other", "7"}}, -1},
-    {{{"x", "1"}, {"revision", "  42 patches", NVFS::zip::kMethodDeflated}}, 42},
+    {{{"x", "1"}, {"revision", "  42 patches", kDeflated}}, 42},
   };
   for (const auto& c : cases) {
     const std::string pack = BuildZip(c.members);
@@ -190,8 +192,8 @@ TEST(ZipArchive, RevisionIsTheNumberInTheRevisionMember)
 
 TEST(ZipArchive, ReadersOverMembers)
 {
-  const std::string packed = vfstest::ZlibCompress(Sample());
-  const std::string pack = BuildZip({{"stored.z", packed}, {"deflated.z", packed, NVFS::zip::kMethodDeflated}});
+  const std::string packed = VfsTest::ZlibCompress(Sample());
+  const std::string pack = BuildZip({{"stored.z", packed}, {"deflated.z", packed, kDeflated}});
   Strong<ZipArchive> archive = MakeStrong<ZipArchive>("r", pack.data(), pack.size());
   for (int index : {0, 1}) {
     Strong<IFileReader> reader = archive->OpenPackedMember(index);
@@ -207,7 +209,7 @@ TEST(ZipArchive, ReadersOverMembers)
 
 TEST(ZipArchive, ExtractedMemberLivesAsLongAsItsTemporaryFile)
 {
-  const std::string pack = BuildZip({{"d.txt", Sample(), NVFS::zip::kMethodDeflated}});
+  const std::string pack = BuildZip({{"d.txt", Sample(), kDeflated}});
   Strong<ZipArchive> archive = MakeStrong<ZipArchive>("x", pack.data(), pack.size());
   Strong<NVFS::TemporaryFile> file = archive->ExtractMember(0);
   ASSERT_TRUE(file);

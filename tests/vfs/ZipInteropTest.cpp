@@ -78,7 +78,7 @@ protected:
   bool FirstMemberUsesDataDescriptor(const std::string& pack)
   {
     const std::string bytes = ReadWholeFile(m_folder / pack);
-    return bytes.size() > 8 && (NVFS::zip::Read16(bytes.data() + NVFS::zip::kLocalFlags) & 8) != 0;
+    return bytes.size() > 8 && (NVFS::Zip::Read16(bytes.data() + NVFS::Zip::kLocalFlags) & 8) != 0;
   }
 
   TempFolder m_folder;
@@ -210,7 +210,7 @@ TEST(PackArchive, BuildPackHoldsEveryFileStored)
     const std::string name = entry.path().lexically_relative(PACKED_FOLDER).generic_string();
     const int index = archive->FindMember(name);
     ASSERT_GE(index, 0) << name;
-    EXPECT_EQ(archive->GetMember(index).method, NVFS::zip::kMethodStored) << name;
+    EXPECT_EQ(archive->GetMember(index).method, NVFS::Zip::kMethodStored) << name;
     Strong<CDataStream> content = archive->OpenMember(index);
     ASSERT_TRUE(content) << name;
     EXPECT_EQ(std::string(content->GetBuffer(), content->GetSize()), ReadWholeFile(entry.path())) << name;

@@ -10,7 +10,7 @@
 
 #include <unistd.h>
 
-namespace krtool {
+namespace KrTool {
 namespace {
 
 // The library's diagnostic lines go to standard output; while a member is read they are sent to standard
@@ -74,10 +74,10 @@ int RunCat(std::span<char*> args)
 }
 
 }  // namespace
-}  // namespace krtool
+}  // namespace KrTool
 
 KRTOOL_COMMAND(cat, "cat", "PACK NAME",
                "Writes the member NAME (the exact name as krtool ls shows it) of the zip pack PACK to standard\n"
                "output. A rejected pack, a missing member or one that cannot be read (corrupt data) is\n"
                "reported with the reason and exit code 1; diagnostics go to standard error.",
-               krtool::RunCat)
+               KrTool::RunCat)

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-namespace krtool {
+namespace KrTool {
 namespace {
 
 // Long enough to recognise a line; an over-long one is cut for the listing.
@@ -36,7 +36,7 @@ int RunCfgNormalize(std::span<char*> args)
 }
 
 }  // namespace
-}  // namespace krtool
+}  // namespace KrTool
 
 KRTOOL_COMMAND(cfgNormalize, "cfg normalize", "IN OUT",
                "Loads IN as the user settings file (every key the launcher knows is defined) and saves it\n"
@@ -45,4 +45,4 @@ KRTOOL_COMMAND(cfgNormalize, "cfg normalize", "IN OUT",
                "its number and the reason.\n"
                "Exit code 0: every line applied; 1: some line failed, or OUT could not be written;\n"
                "2: usage, or IN cannot be read.",
-               krtool::RunCfgNormalize)
+               KrTool::RunCfgNormalize)

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace krtool {
+namespace KrTool {
 namespace {
 
 // Exit code when the version file cannot be loaded.
@@ -75,7 +75,7 @@ int RunCheck(std::span<char*> args)
 }
 
 }  // namespace
-}  // namespace krtool
+}  // namespace KrTool
 
 KRTOOL_COMMAND(check, "check", "fast|full ROOT [--marked-only]",
                "Checks the installation under ROOT against its version file ROOT/Profiles/game.version with the\n"
@@ -85,4 +85,4 @@ KRTOOL_COMMAND(check, "check", "fast|full ROOT [--marked-only]",
                "Prints each failed file as: path (relative to ROOT; a folder for code 2), size, code, meaning.\n"
                "Codes: 2 folder missing, 3 missing or unreadable, 4 size or quick hash differs, 5 full hash differs.\n"
                "Exit code 0 when intact, 1 when damaged, 2 when the version file cannot be loaded.",
-               krtool::RunCheck)
+               KrTool::RunCheck)

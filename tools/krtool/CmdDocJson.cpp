@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <vector>
 
-namespace krtool {
+namespace KrTool {
 
 namespace {
 
@@ -110,4 +110,4 @@ bool JsonToDocument(DocType type, const Json& json, std::string& document, std::
   return false;
 }
 
-}  // namespace krtool
+}  // namespace KrTool

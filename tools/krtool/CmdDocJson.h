@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace krtool {
+namespace KrTool {
 
 enum class DocType { kCurrentVersion, kPatchesTree, kGlobalOverride, kMultiPatch };
 
@@ -22,4 +22,4 @@ bool DocumentToJson(DocType type, std::string_view bytes, nlohmann::ordered_json
 // The printed document described by `json`; false with `error` naming the first bad or unknown key.
 bool JsonToDocument(DocType type, const nlohmann::json& json, std::string& document, std::string& error);
 
-}  // namespace krtool
+}  // namespace KrTool

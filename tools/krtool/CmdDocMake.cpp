@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-namespace krtool {
+namespace KrTool {
 namespace {
 
 int RunDocMake(std::span<char*> args)
@@ -30,10 +30,10 @@ int RunDocMake(std::span<char*> args)
 }
 
 }  // namespace
-}  // namespace krtool
+}  // namespace KrTool
 
 KRTOOL_COMMAND(doc_make, "doc make", "TYPE JSON OUT",
                "Writes OUT, a document of TYPE, from the JSON file JSON (the form `krtool doc show` prints;\n"
                "missing keys keep their defaults, unknown keys are refused).\n"
                "TYPE: CurrentVersion, PatchesTree, GlobalOverride, MultiPatch (written in the xdb form).",
-               krtool::RunDocMake)
+               KrTool::RunDocMake)

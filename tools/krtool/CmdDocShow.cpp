@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-namespace krtool {
+namespace KrTool {
 namespace {
 
 int RunDocShow(std::span<char*> args)
@@ -26,11 +26,11 @@ int RunDocShow(std::span<char*> args)
 }
 
 }  // namespace
-}  // namespace krtool
+}  // namespace KrTool
 
 KRTOOL_COMMAND(doc_show, "doc show", "TYPE FILE",
                "Prints the document FILE of TYPE as JSON, with the document's own field names in its order.\n"
                "TYPE: CurrentVersion (\"CurrentVersion.xdb\"), PatchesTree (\"PatchesHistory.xdb\"),\n"
                "GlobalOverride (\"GlobalCFG.xdb\"), MultiPatch (\"patching.cmd\", either form).\n"
                "Exit code 1 when FILE holds no such document.",
-               krtool::RunDocShow)
+               KrTool::RunDocShow)

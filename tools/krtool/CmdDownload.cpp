@@ -22,7 +22,7 @@
 #include <system_error>
 #include <vector>
 
-namespace krtool {
+namespace KrTool {
 namespace {
 namespace fs = std::filesystem;
 using namespace TorrentsBased;
@@ -51,7 +51,7 @@ class ToolDownloadJob final : public TorrentBasedDownloadFunctorBase {
 public:
   enum class Outcome { kRunning, kComplete, kFailed };
 
-  ToolDownloadJob(Strong<ToolDownloadView> view, Strong<torrent::ITorrentSession> session, fs::path folder,
+  ToolDownloadJob(Strong<ToolDownloadView> view, Strong<BitTorrent::ITorrentSession> session, fs::path folder,
                   fs::path torrentFile, std::vector<lt::tcp::endpoint> peers, std::optional<double> limitKB,
                   const ConsoleWindow& window)
       : TorrentBasedDownloadFunctorBase(std::move(view), std::move(session), std::move(folder)),
@@ -81,7 +81,7 @@ public:
     ManageSpeed();
     m_torrent->SetPaused(false);
     for (const lt::tcp::endpoint& peer : m_peers)
-      static_cast<torrent::Torrent&>(*m_torrent).GetHandle().connect_peer(peer);
+      static_cast<BitTorrent::Torrent&>(*m_torrent).GetHandle().connect_peer(peer);
     if (!StartTimer(kTickPeriodMs)) {
       LeaveTimer();
       return Failed("no timer");
@@ -149,7 +149,7 @@ public:
   // Payload bytes received by this run.
   uint64_t FetchedBytes() const
   {
-    torrent::TorrentProgress progress;
+    BitTorrent::TorrentProgress progress;
     return m_torrent && m_torrent->GetProgress(progress) ? progress.downloaded : 0;
   }
 
@@ -160,7 +160,7 @@ public:
     GetSession()->SaveResumeData();
     for (int waited = 0; waited < kResumeDataWaitMs && !GetSession()->GetFlag(); waited += 50) {
       GetSession()->Poll();
-      platform::RunMainLoopFor(50);
+      Platform::RunMainLoopFor(50);
     }
   }
 
@@ -184,7 +184,7 @@ private:
     if (m_sinceDisplayMs < kDisplayPeriodMs)
       return;
     m_sinceDisplayMs = 0;
-    torrent::SessionTotals totals;
+    BitTorrent::SessionTotals totals;
     GetSession()->GetTotals(totals);
     ShowProgress(totals, GetTotalSize(), m_window.GetPeerCount());
   }
@@ -192,12 +192,12 @@ private:
   void Complete()
   {
     LeaveTimer();
-    torrent::TorrentProgress progress;
+    BitTorrent::TorrentProgress progress;
     if (!m_torrent->GetProgress(progress) || progress.percent != 100) {
       Failed("the torrent finished without every wanted byte");
       return;
     }
-    torrent::SessionTotals totals;
+    BitTorrent::SessionTotals totals;
     GetSession()->GetTotals(totals);
     totals.loaded = GetTotalSize();
     ShowProgress(totals, GetTotalSize(), m_window.GetPeerCount());
@@ -210,7 +210,7 @@ private:
   const std::vector<lt::tcp::endpoint> m_peers;
   const std::optional<double> m_limitKB;
   const ConsoleWindow& m_window;
-  Strong<torrent::ITorrent> m_torrent;
+  Strong<BitTorrent::ITorrent> m_torrent;
   Outcome m_outcome = Outcome::kRunning;
   std::string m_failure;
   uint64_t m_sinceDisplayMs = 0;
@@ -238,7 +238,7 @@ std::optional<lt::tcp::endpoint> ParsePeer(const std::string& text)
 int RunDownload(std::span<char*> args)
 {
   std::vector<std::string> positional;
-  torrent::TorrentConfig config;
+  BitTorrent::TorrentConfig config;
   std::vector<lt::tcp::endpoint> peers;
   std::optional<double> limitKB;
   int uploadLimitKB = kUploadLimitKB;
@@ -296,7 +296,7 @@ int RunDownload(std::span<char*> args)
     config.listenPortLast = 0;
   }
 
-  Strong<torrent::ITorrentSession> session = torrent::CreateTorrentSession(config, folder, uploadLimitKB * 1024);
+  Strong<BitTorrent::ITorrentSession> session = BitTorrent::CreateTorrentSession(config, folder, uploadLimitKB * 1024);
   if (!session)
     return Fail(kFailed, "cannot open a torrent session in " + folder.string());
   ConsoleWindow window;
@@ -309,7 +309,7 @@ int RunDownload(std::span<char*> args)
   if (!job->Start(true))
     return Fail(kFailed, job->GetFailure());
   while (job->GetOutcome() == ToolDownloadJob::Outcome::kRunning && !s_interrupted) {
-    platform::RunMainLoopFor(10);
+    Platform::RunMainLoopFor(10);
     job->CompleteWhenSaved();
   }
   EndProgress();
@@ -327,7 +327,7 @@ int RunDownload(std::span<char*> args)
 }
 
 }  // namespace
-}  // namespace krtool
+}  // namespace KrTool
 
 KRTOOL_COMMAND(download, "download", "TORRENT DIR [--webseed URL]... [--peer HOST:PORT]... [--limit KBPS] [--local]\n"
                "        [--listen ADDRESS] [--upload-limit KBPS]",
@@ -342,4 +342,4 @@ KRTOOL_COMMAND(download, "download", "TORRENT DIR [--webseed URL]... [--peer HOS
                "The progress is saved in DIR as the torrent file's name + \".fastresume\": a second run goes on\n"
                "where the first stopped. Exit status 0 once every piece is downloaded and has passed its hash\n"
                "check.",
-               krtool::RunDownload)
+               KrTool::RunDownload)

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-namespace krtool {
+namespace KrTool {
 namespace {
 
 constexpr unsigned kDefaultBits = 2048;
@@ -38,11 +38,11 @@ int RunKeygen(std::span<char*> args)
   }
   if (!prefix)
     return Fail(kUsage, "keygen needs PREFIX (see krtool keygen --help)");
-  if (!crypto::IsSupportedRsaKeySize(bits))
-    return Fail(kUsage, "--bits must be a multiple of 16 from " + std::to_string(crypto::kMinRsaKeyBits) +
-                            " to " + std::to_string(crypto::kMaxRsaKeyBits));
+  if (!Crypto::IsSupportedRsaKeySize(bits))
+    return Fail(kUsage, "--bits must be a multiple of 16 from " + std::to_string(Crypto::kMinRsaKeyBits) +
+                            " to " + std::to_string(Crypto::kMaxRsaKeyBits));
 
-  std::optional<crypto::RsaKeyPair> pair = crypto::GenerateRsaKeyPair(bits);
+  std::optional<Crypto::RsaKeyPair> pair = Crypto::GenerateRsaKeyPair(bits);
   if (!pair)
     return Fail(kFailed, "key generation failed");
   const std::string privatePath = std::string(prefix) + ".key.der";
@@ -58,10 +58,10 @@ int RunKeygen(std::span<char*> args)
 }
 
 }  // namespace
-}  // namespace krtool
+}  // namespace KrTool
 
 KRTOOL_COMMAND(keygen, "keygen", "PREFIX [--bits N]",
                "Makes an RSA key pair for signing game version files: PREFIX.key.der (PKCS #1 RSAPrivateKey,\n"
                "DER, readable by its owner only) and PREFIX.pub.der (PKCS #1 RSAPublicKey, DER), N bits (default\n"
                "2048). An existing PREFIX.key.der is never replaced.",
-               krtool::RunKeygen)
+               KrTool::RunKeygen)

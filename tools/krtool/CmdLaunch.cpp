@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-namespace krtool {
+namespace KrTool {
 namespace {
 
 // The start watch ends with the game's first status or its end; a game that neither reports nor ends is
@@ -92,16 +92,16 @@ int RunLaunch(std::span<char*> args)
     return Fail(kFailed, "the game flow could not start");
   const std::string param = login.empty() ? std::string(" ") : login + "<=>" + password;
   game->OnCommand(CommandCode::GameRun, param);
-  const uint64_t start = platform::MonotonicMilliseconds();
-  while (window.m_outcome < 0 && platform::MonotonicMilliseconds() - start < kLongestWatchMs)
-    platform::RunMainLoopFor(50);
+  const uint64_t start = Platform::MonotonicMilliseconds();
+  while (window.m_outcome < 0 && Platform::MonotonicMilliseconds() - start < kLongestWatchMs)
+    Platform::RunMainLoopFor(50);
   if (window.m_outcome < 0)
     return Fail(kFailed, "the game neither reported its start nor ended");
   return window.m_outcome;
 }
 
 }  // namespace
-}  // namespace krtool
+}  // namespace KrTool
 
 KRTOOL_COMMAND(launch, "launch", "GAMEROOT [--login L]",
                "Starts the game of the installation at GAMEROOT as the launcher does: \"KRgame.exe\" in its bin\n"
@@ -110,4 +110,4 @@ KRTOOL_COMMAND(launch, "launch", "GAMEROOT [--login L]",
                "environment, and the start watched through the game's status object. Prints each page event as a\n"
                "JSON array on its own line (\"Game.OnEpayCheck\", \"Game.OnPreRun\", then \"Game.OnRun\" or\n"
                "\"Game.OnStartError\" with the code). Exit code 0 when the game reported it runs, 1 on a start error.",
-               krtool::RunLaunch)
+               KrTool::RunLaunch)

@@ -7,7 +7,7 @@
 #include <string>
 #include <system_error>
 
-namespace krtool {
+namespace KrTool {
 namespace {
 
 const char* MethodName(uint16_t method)
@@ -38,10 +38,10 @@ int RunLs(std::span<char*> args)
 }
 
 }  // namespace
-}  // namespace krtool
+}  // namespace KrTool
 
 KRTOOL_COMMAND(ls, "ls", "PACK",
                "Lists the members of the zip pack PACK in directory order, one per line: method (stored or\n"
                "deflated), compressed size, size, modification time (local) and name. A pack the launcher\n"
                "would reject is reported with the reason and exit code 1.",
-               krtool::RunLs)
+               KrTool::RunLs)

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace krtool {
+namespace KrTool {
 namespace {
 
 int RunPack(std::span<char*> args)
@@ -34,11 +34,11 @@ int RunPack(std::span<char*> args)
 }
 
 }  // namespace
-}  // namespace krtool
+}  // namespace KrTool
 
 KRTOOL_COMMAND(pack, "pack", "DIR PACK [--store]",
                "Writes PACK, a zip pack of every file below DIR named by its path relative to DIR (with '/'),\n"
                "in name order, keeping each file's modification time. Members are deflated, except those that\n"
                "deflate does not make smaller; --store stores every member. The pack has no archive comment and\n"
                "no zip64 records, so it must stay below 4 GiB and 65535 files.",
-               krtool::RunPack)
+               KrTool::RunPack)

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace krtool {
+namespace KrTool {
 namespace {
 
 int RunPatchMake(std::span<char*> args)
@@ -45,7 +45,7 @@ int RunPatchMake(std::span<char*> args)
   request.m_newRoot = positional[1];
   request.m_outDir = positional[2];
 
-  Strong<crypto::IRsaSign> key;
+  Strong<Crypto::IRsaSign> key;
   std::string error;
   if (!ReadSigningKey(keyPath, key, error))
     return Fail(kUsage, error);
@@ -53,7 +53,7 @@ int RunPatchMake(std::span<char*> args)
     std::fprintf(stderr, "krtool: warning: %s is not the game version key of this build; its tool will refuse "
                          "the patch\n", keyPath.c_str());
   request.m_key = key.Get();
-  patch::MakeSummary summary;
+  Patch::MakeSummary summary;
   if (!MakePatchFolder(request, summary, error))
     return Fail(kFailed, error);
   std::printf("made %s/%s: %u deltas, %u whole files, %u deletions, %u folders, %llu bytes\n",
@@ -64,7 +64,7 @@ int RunPatchMake(std::span<char*> args)
 }
 
 }  // namespace
-}  // namespace krtool
+}  // namespace KrTool
 
 KRTOOL_COMMAND(patch_make, "patch make",
                "OLD_ROOT NEW_ROOT OUT_DIR --from V1 --to V2 --key KEY.der [--name PREFIX] [--tool PATH] [--level N]",
@@ -78,4 +78,4 @@ KRTOOL_COMMAND(patch_make, "patch make",
                "PREFIX (default KR_Patch) is two pieces joined by '_'; versions may not hold '_'. For the\n"
                "launcher's manual chain search, name folders PREFIX_V1_V2_.patch side by side. --level is the\n"
                "zstd level (default 19). Profiles/game.version of either tree is not compared.",
-               krtool::RunPatchMake)
+               KrTool::RunPatchMake)

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace krtool {
+namespace KrTool {
 namespace {
 
 using Json = nlohmann::ordered_json;
@@ -62,9 +62,9 @@ int RunPatchRequest(std::span<char*> args)
   if (!state->Start())
     return Fail(kFailed, "the request could not start");
   // The first event tells the installed version; the second is the outcome.
-  const uint64_t start = platform::MonotonicMilliseconds();
-  while (window.m_events.size() < 2 && platform::MonotonicMilliseconds() - start < kLongestRunMs)
-    platform::RunMainLoopFor(10);
+  const uint64_t start = Platform::MonotonicMilliseconds();
+  while (window.m_events.size() < 2 && Platform::MonotonicMilliseconds() - start < kLongestRunMs)
+    Platform::RunMainLoopFor(10);
   if (window.m_events.size() < 2)
     return Fail(kFailed, "the server did not end the request");
 
@@ -80,7 +80,7 @@ int RunPatchRequest(std::span<char*> args)
 }
 
 }  // namespace
-}  // namespace krtool
+}  // namespace KrTool
 
 KRTOOL_COMMAND(patch_request, "patch-request", "GAMEROOT",
                "Runs the launcher's patch request for the installation at GAMEROOT, with the server named in its\n"
@@ -94,4 +94,4 @@ KRTOOL_COMMAND(patch_request, "patch-request", "GAMEROOT",
                "  logic error      with the HTTP or document code (-1 to -5)\n"
                "The answer comes 1.5 s after the request at the earliest, as in the launcher. Exit code 1 for the\n"
                "two errors and when the game version cannot be loaded.",
-               krtool::RunPatchRequest)
+               KrTool::RunPatchRequest)

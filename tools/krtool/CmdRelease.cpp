@@ -13,15 +13,15 @@
 
 namespace fs = std::filesystem;
 
-namespace krtool {
+namespace KrTool {
 
 std::string ReleaseContext::MakeTorrent(const fs::path& content, const std::string& name, std::string& error) const
 {
-  torrent::TorrentMakeOptions options;
+  BitTorrent::TorrentMakeOptions options;
   const std::string parent = content.parent_path().lexically_relative(m_serverDir).generic_string();
   options.webSeeds.push_back(m_webSeed + parent + "/");
   options.trackers = m_trackers;
-  const torrent::MadeTorrent made = torrent::MakeTorrent(content, options);
+  const BitTorrent::MadeTorrent made = BitTorrent::MakeTorrent(content, options);
   if (made.data.empty()) {
     error = "cannot make the torrent of " + content.string() + ": " + made.error;
     return {};
@@ -29,7 +29,7 @@ std::string ReleaseContext::MakeTorrent(const fs::path& content, const std::stri
   const std::string relative = "torrents/" + name + ".torrent";
   std::error_code code;
   fs::create_directories(m_serverDir / "torrents", code);
-  if (!io::ReplaceFileAtomically((m_serverDir / relative).string(),
+  if (!IO::ReplaceFileAtomically((m_serverDir / relative).string(),
                                  std::string_view(made.data.data(), made.data.size()))) {
     error = "cannot write " + (m_serverDir / relative).string();
     return {};
@@ -62,7 +62,7 @@ bool ReadIfPresent(const fs::path& path, Document& document, std::string& error)
 template <typename Document>
 bool WriteDocument(const fs::path& path, const Document& document, std::string& error)
 {
-  if (!io::ReplaceFileAtomically(path.string(), Xml::WriteDocument(document))) {
+  if (!IO::ReplaceFileAtomically(path.string(), Xml::WriteDocument(document))) {
     error = "cannot write " + path.string();
     return false;
   }
@@ -145,7 +145,7 @@ int RunRelease(std::span<char*> args)
 }
 
 }  // namespace
-}  // namespace krtool
+}  // namespace KrTool
 
 KRTOOL_COMMAND(release, "release",
                "SERVER_DIR NEW_ROOT --version V --key KEY.der --webseed URL [--tracker URL]... [--name PREFIX]\n"
@@ -159,4 +159,4 @@ KRTOOL_COMMAND(release, "release",
                "(one tier each; `krtool torrent hash` prints what the tracker's whitelist needs). V must be\n"
                "newer than every published version. KEY.der must be the private half of the game version key\n"
                "the launchers were built with.",
-               krtool::RunRelease)
+               KrTool::RunRelease)

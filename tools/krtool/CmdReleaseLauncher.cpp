@@ -16,7 +16,7 @@
 #include <map>
 #include <system_error>
 
-namespace krtool {
+namespace KrTool {
 namespace {
 
 namespace fs = std::filesystem;
@@ -144,7 +144,7 @@ int RunReleaseLauncher(std::span<char*> args)
   std::vector<uint8_t> keyBytes;
   if (!ReadFileBytes(options.keyPath, keyBytes, error))
     return Fail(kUsage, error);
-  Strong<crypto::IRsaSign> key = crypto::CreateRsaSign(keyBytes);
+  Strong<Crypto::IRsaSign> key = Crypto::CreateRsaSign(keyBytes);
   if (!key)
     return Fail(kUsage, "not an RSA key (DER): '" + options.keyPath + "'");
 
@@ -176,11 +176,11 @@ int RunReleaseLauncher(std::span<char*> args)
   fs::rename(staged, copy, fsError);
   if (fsError)
     return Fail(kFailed, "cannot publish '" + copy.string() + "': " + fsError.message());
-  torrent::TorrentMakeOptions torrentOptions;
+  BitTorrent::TorrentMakeOptions torrentOptions;
   torrentOptions.webSeeds = options.webSeeds;
   // A v1 torrent lists no padding entries, so the downloaded folder holds exactly the published files.
   torrentOptions.v1Only = true;
-  torrent::MadeTorrent made = torrent::MakeTorrent(copy, torrentOptions);
+  BitTorrent::MadeTorrent made = BitTorrent::MakeTorrent(copy, torrentOptions);
   if (made.data.empty())
     return Fail(kFailed, made.error);
   std::span<const uint8_t> torrentBytes(reinterpret_cast<const uint8_t*>(made.data.data()), made.data.size());
@@ -195,7 +195,7 @@ int RunReleaseLauncher(std::span<char*> args)
 }
 
 }  // namespace
-}  // namespace krtool
+}  // namespace KrTool
 
 KRTOOL_COMMAND(release_launcher, "release-launcher",
                "SERVER_DIR BIN_DIR --version V --key KEY.der --webseed URL... [--game-version FILE]",
@@ -210,4 +210,4 @@ KRTOOL_COMMAND(release_launcher, "release-launcher",
                "                                URL of SERVER_DIR, ending in '/')\n"
                "  CurrentVersion.xdb            launcherVersion set to V\n"
                "The copy is checked as the launcher checks it before anything is published.",
-               krtool::RunReleaseLauncher)
+               KrTool::RunReleaseLauncher)

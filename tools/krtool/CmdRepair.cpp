@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-namespace krtool {
+namespace KrTool {
 namespace {
 
 using Event = std::vector<std::string>;
@@ -35,7 +35,7 @@ public:
   {
     const size_t from = m_window.m_events.size();
     const bool accepted = m_main->OnCommand(code, " ");
-    const uint64_t start = platform::MonotonicMilliseconds();
+    const uint64_t start = Platform::MonotonicMilliseconds();
     size_t seen = from;
     for (;;) {
       for (; seen < m_window.m_events.size(); ++seen) {
@@ -43,14 +43,14 @@ public:
         ShowProgress(event);
         for (std::string_view end : ends) {
           if (event.at(0) == end) {
-            std::printf("  took %.2f s\n", double(platform::MonotonicMilliseconds() - start) / 1000);
+            std::printf("  took %.2f s\n", double(Platform::MonotonicMilliseconds() - start) / 1000);
             return event;
           }
         }
       }
-      if (!accepted || platform::MonotonicMilliseconds() - start > kLongestStepMs)
+      if (!accepted || Platform::MonotonicMilliseconds() - start > kLongestStepMs)
         return std::nullopt;
-      platform::RunMainLoopFor(20);
+      Platform::RunMainLoopFor(20);
     }
   }
 
@@ -195,7 +195,7 @@ int RunRepair(std::span<char*> args)
 }
 
 }  // namespace
-}  // namespace krtool
+}  // namespace KrTool
 
 KRTOOL_COMMAND(repair, "repair", "GAMEROOT [--server-config FILE]",
                "Heals the installation at GAMEROOT with the launcher's own repair: a full check of every file\n"
@@ -205,4 +205,4 @@ KRTOOL_COMMAND(repair, "repair", "GAMEROOT [--server-config FILE]",
                "does not load is first restored from the server's copy. Prints each step, its progress, its time and\n"
                "the repaired files. A file that cannot be replaced (immutable, read-only file system) is given up.\n"
                "Exit code 0 when the installation is intact at the end, 1 otherwise.",
-               krtool::RunRepair)
+               KrTool::RunRepair)

@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-namespace krtool {
+namespace KrTool {
 namespace {
 
 int RunRoute(std::span<char*> args)
@@ -79,7 +79,7 @@ int RunRoute(std::span<char*> args)
 }
 
 }  // namespace
-}  // namespace krtool
+}  // namespace KrTool
 
 KRTOOL_COMMAND(route, "route", "PATCHESHISTORY INSTALLED [--release VERSION] [--future]",
                "Prints as JSON the patch route the launcher would take from the installed version INSTALLED through\n"
@@ -90,4 +90,4 @@ KRTOOL_COMMAND(route, "route", "PATCHESHISTORY INSTALLED [--release VERSION] [--
                "                     (default: the newest version the history lists)\n"
                "  --future           no limit, as while the game runs or for an advance patch set\n"
                "When no route exists, \"error\" is -2 (what the page is told) and the exit code is 1.",
-               krtool::RunRoute)
+               KrTool::RunRoute)

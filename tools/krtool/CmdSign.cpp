@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-namespace krtool {
+namespace KrTool {
 namespace {
 
 int RunSign(std::span<char*> args)
@@ -17,7 +17,7 @@ int RunSign(std::span<char*> args)
   std::string error;
   if (!ReadFileBytes(keyPath, key, error) || !ReadFileBytes(filePath, data, error))
     return Fail(kUsage, error);
-  Strong<crypto::IRsaSign> sign = crypto::CreateRsaSign(key);
+  Strong<Crypto::IRsaSign> sign = Crypto::CreateRsaSign(key);
   if (!sign)
     return Fail(kUsage, "not an RSA key (DER): '" + keyPath + "'");
   std::vector<uint8_t> signature;
@@ -30,9 +30,9 @@ int RunSign(std::span<char*> args)
 }
 
 }  // namespace
-}  // namespace krtool
+}  // namespace KrTool
 
 KRTOOL_COMMAND(sign, "sign", "KEY.der FILE SIG",
                "Writes to SIG the signature of FILE under the private key KEY.der: RSASSA-PSS over FILE's MD5\n"
                "digest, MD5 as the hash and mask hash, 8-byte salt.",
-               krtool::RunSign)
+               KrTool::RunSign)

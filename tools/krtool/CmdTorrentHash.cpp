@@ -8,7 +8,7 @@
 
 #include <cstdio>
 
-namespace krtool {
+namespace KrTool {
 namespace {
 
 int RunTorrentHash(std::span<char*> args)
@@ -31,10 +31,10 @@ int RunTorrentHash(std::span<char*> args)
 }
 
 }  // namespace
-}  // namespace krtool
+}  // namespace KrTool
 
 KRTOOL_COMMAND(torrent_hash, "torrent hash", "TORRENT...",
                "Prints the info hashes of each TORRENT in hexadecimal, one a line: the v1 hash and, for a\n"
                "hybrid or v2 torrent, the v2 hash cut to 20 bytes as it is announced. The lines are the form of\n"
                "a tracker's whitelist (opentracker's access.whitelist file).",
-               krtool::RunTorrentHash)
+               KrTool::RunTorrentHash)

@@ -6,13 +6,13 @@
 #include <cstdio>
 #include <cstring>
 
-namespace krtool {
+namespace KrTool {
 namespace {
 
 int RunTorrentMake(std::span<char*> args)
 {
   std::vector<std::string> positional;
-  torrent::TorrentMakeOptions options;
+  BitTorrent::TorrentMakeOptions options;
   for (size_t i = 0; i < args.size(); ++i) {
     if (!std::strcmp(args[i], "--v1")) {
       options.v1Only = true;
@@ -33,7 +33,7 @@ int RunTorrentMake(std::span<char*> args)
   if (positional.size() != 2)
     return Fail(kUsage, "torrent make needs DIR OUT (see krtool torrent make --help)");
 
-  torrent::MadeTorrent made = torrent::MakeTorrent(positional[0], options);
+  BitTorrent::MadeTorrent made = BitTorrent::MakeTorrent(positional[0], options);
   if (made.data.empty())
     return Fail(kFailed, made.error);
   std::string error;
@@ -46,7 +46,7 @@ int RunTorrentMake(std::span<char*> args)
 }
 
 }  // namespace
-}  // namespace krtool
+}  // namespace KrTool
 
 KRTOOL_COMMAND(torrent_make, "torrent make", "DIR OUT [--webseed URL]... [--tracker URL]... [--v1]",
                "Writes to OUT a torrent of the folder DIR (or of one file), named after it. Peers come from the\n"
@@ -54,4 +54,4 @@ KRTOOL_COMMAND(torrent_make, "torrent make", "DIR OUT [--webseed URL]... [--trac
                "each --webseed URL is a web seed (a URL ending in '/' gets the torrent's file paths appended).\n"
                "The torrent is hybrid v1+v2 unless --v1 asks for a v1-only torrent. `krtool torrent hash`\n"
                "prints the info hashes a tracker's whitelist needs.",
-               krtool::RunTorrentMake)
+               KrTool::RunTorrentMake)

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-namespace krtool {
+namespace KrTool {
 namespace {
 
 // How long one step may wait for its answer; a download of a large patch takes long, so the bound is generous.
@@ -40,7 +40,7 @@ public:
     if (name == "Downloader.OnPeersInfo")
       return true;
     if (name == "Downloader.OnProgress") {
-      const uint64_t now = platform::MonotonicMilliseconds();
+      const uint64_t now = Platform::MonotonicMilliseconds();
       if (now - m_lastProgress < kProgressPeriodMs)
         return true;
       m_lastProgress = now;
@@ -62,14 +62,14 @@ public:
   // empty after `timeoutMs`.
   std::string WaitFor(std::initializer_list<const char*> names, uint64_t timeoutMs = kLongestStepMs)
   {
-    const uint64_t start = platform::MonotonicMilliseconds();
+    const uint64_t start = Platform::MonotonicMilliseconds();
     for (;;) {
       for (const std::string& event : m_events)
         if (std::find(names.begin(), names.end(), event) != names.end())
           return event;
-      if (!m_handoff.empty() || platform::MonotonicMilliseconds() - start > timeoutMs)
+      if (!m_handoff.empty() || Platform::MonotonicMilliseconds() - start > timeoutMs)
         return {};
-      platform::RunMainLoopFor(10);
+      Platform::RunMainLoopFor(10);
     }
   }
 
@@ -99,7 +99,7 @@ int RunPatchTool(const AppParams& params, std::vector<std::string> args)
   if (!check.m_valid)
     return Fail(kFailed, "patch tool refused: " + check.m_reason);
   args.push_back("-nolaunch");
-  const platform::ProgramOutcome run = platform::RunProgram(tool, args, {params.m_workDir, true});
+  const Platform::ProgramOutcome run = Platform::RunProgram(tool, args, {params.m_workDir, true});
   if (!run.m_exitCode)
     return Fail(kFailed, "the patch tool did not end normally: " + run.m_error);
   if (*run.m_exitCode != 0)
@@ -184,7 +184,7 @@ int RunUpdate(std::span<char*> args)
 }
 
 }  // namespace
-}  // namespace krtool
+}  // namespace KrTool
 
 KRTOOL_COMMAND(update, "update", "GAMEROOT",
                "Runs the launcher's whole update of the installation at GAMEROOT without a window, with the\n"
@@ -194,4 +194,4 @@ KRTOOL_COMMAND(update, "update", "GAMEROOT",
                "that file with -nolaunch; an update interrupted earlier is handed to the tool at once. Prints\n"
                "each step and the page's events. Exit code 0 when the installation is then at the server's\n"
                "version and its full check finds it intact; 1 otherwise.",
-               krtool::RunUpdate)
+               KrTool::RunUpdate)

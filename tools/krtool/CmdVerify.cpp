@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-namespace krtool {
+namespace KrTool {
 namespace {
 
 int RunVerify(std::span<char*> args)
@@ -18,7 +18,7 @@ int RunVerify(std::span<char*> args)
   if (!ReadFileBytes(keyPath, key, error) || !ReadFileBytes(filePath, data, error) ||
       !ReadFileBytes(signaturePath, signature, error))
     return Fail(kUsage, error);
-  Strong<crypto::IRsaSign> verifier = crypto::CreateRsaSign(key);
+  Strong<Crypto::IRsaSign> verifier = Crypto::CreateRsaSign(key);
   if (!verifier)
     return Fail(kUsage, "not an RSA key (DER): '" + keyPath + "'");
   if (!verifier->Verify(data, signature)) {
@@ -30,9 +30,9 @@ int RunVerify(std::span<char*> args)
 }
 
 }  // namespace
-}  // namespace krtool
+}  // namespace KrTool
 
 KRTOOL_COMMAND(verify, "verify", "PUB.der FILE SIG",
                "Checks that SIG is a valid signature of FILE under the key PUB.der (as made by krtool sign).\n"
                "Exit code 0: valid; 1: not valid; 2: usage or I/O error.",
-               krtool::RunVerify)
+               KrTool::RunVerify)

@@ -12,7 +12,7 @@
 
 #include <fnmatch.h>
 
-namespace krtool {
+namespace KrTool {
 namespace {
 
 bool MatchesAny(const std::vector<std::string>& globs, const std::string& path)
@@ -68,13 +68,13 @@ int RunVersionMake(std::span<char*> args)
   if (version.empty() || (format == 4 && version.size() > Game::GameVersion4::kMaxNameLength))
     return Fail(kUsage, "VERSION must hold 1 to 4095 bytes");
 
-  Strong<crypto::IRsaSign> key;
+  Strong<Crypto::IRsaSign> key;
   if (format == 5) {
     std::vector<uint8_t> keyBytes;
     std::string error;
     if (!ReadFileBytes(keyPath, keyBytes, error))
       return Fail(kUsage, error);
-    key = crypto::CreateRsaSign(keyBytes);
+    key = Crypto::CreateRsaSign(keyBytes);
     if (!key)
       return Fail(kUsage, "not an RSA key (DER): '" + keyPath + "'");
   }
@@ -125,7 +125,7 @@ int RunVersionMake(std::span<char*> args)
 }
 
 }  // namespace
-}  // namespace krtool
+}  // namespace KrTool
 
 KRTOOL_COMMAND(version_make, "version make", "ROOT VERSION KEY.der OUT [--format 4|5] [--mark GLOB]... [--quick-only GLOB]...",
                "Writes to OUT the game version file of the installation under ROOT: every regular file (OUT\n"
@@ -136,4 +136,4 @@ KRTOOL_COMMAND(version_make, "version make", "ROOT VERSION KEY.der OUT [--format
                "  --mark GLOB        only files matching some --mark are in the marked subset (flag bit 1)\n"
                "  --quick-only GLOB  matching files are checked by size and quick hash only (flag bit 0 clear)\n"
                "GLOB is matched against the path relative to ROOT ('*' also matches '/').",
-               krtool::RunVersionMake)
+               KrTool::RunVersionMake)

@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace krtool {
+namespace KrTool {
 namespace {
 
 using Json = nlohmann::ordered_json;
@@ -73,12 +73,12 @@ int RunVersionShow(std::span<char*> args)
   std::string error;
   if (!ReadFileBytes(path, bytes, error))
     return Fail(kUsage, error);
-  Strong<crypto::IRsaSign> publicKey;
+  Strong<Crypto::IRsaSign> publicKey;
   if (!publicKeyPath.empty()) {
     std::vector<uint8_t> keyBytes;
     if (!ReadFileBytes(publicKeyPath, keyBytes, error))
       return Fail(kUsage, error);
-    publicKey = crypto::CreateRsaSign(keyBytes);
+    publicKey = Crypto::CreateRsaSign(keyBytes);
     if (!publicKey)
       return Fail(kUsage, "not an RSA key (DER): '" + publicKeyPath + "'");
   }
@@ -95,9 +95,10 @@ int RunVersionShow(std::span<char*> args)
       return Fail(kFailed, path + ": not a readable format-5 game version file");
     verifies = signature->GetSize() > 0 &&
                (publicKey ? publicKey->Verify(Span(*payload), Span(*signature))
-                          : crypto::VerifyVersionSignature(Span(*payload), Span(*signature)));
+                          : Crypto::VerifyVersionSignature(Span(*payload), Span(*signature)));
     json = {{"format", 5}, {"version", version->GetVersion()},
-            {"signature", {{"key", publicKey ? publicKeyPath : crypto::GameVersionKeyDescription()}, {"verifies", verifies}}},
+            {"signature",
+             {{"key", publicKey ? publicKeyPath : Crypto::GameVersionKeyDescription()}, {"verifies", verifies}}},
             {"file_count", version->GetFileCount()}, {"folders", FoldersToJson(*version)}};
   } else if (magic == "ver4") {
     Strong<Game::GameVersion4> version = MakeStrong<Game::GameVersion4>(std::string());
@@ -114,7 +115,7 @@ int RunVersionShow(std::span<char*> args)
 }
 
 }  // namespace
-}  // namespace krtool
+}  // namespace KrTool
 
 KRTOOL_COMMAND(version_show, "version show", "FILE [--pub PUB.der]",
                "Prints the game version file FILE (format 4 or 5) as JSON: format, version, whether the\n"
@@ -122,4 +123,4 @@ KRTOOL_COMMAND(version_show, "version show", "FILE [--pub PUB.der]",
                "program: the development key or a publisher's), and the\n"
                "folders with their files (name, size, full and quick hash or CRC-32, flags).\n"
                "Exit code 1 when the signature does not verify (the JSON is still printed) or FILE cannot be read.",
-               krtool::RunVersionShow)
+               KrTool::RunVersionShow)

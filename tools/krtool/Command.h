@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace krtool {
+namespace KrTool {
 
 // Exit codes shared by every command.
 enum ExitCode : int { kOk = 0, kFailed = 1, kUsage = 2 };
@@ -23,9 +23,9 @@ void Register(const Command& command);
 // Prints "krtool: <text>" on standard error; returns `code` for `return Fail(...)`.
 int Fail(int code, std::string_view text);
 
-}  // namespace krtool
+}  // namespace KrTool
 
 #define KRTOOL_COMMAND(id, ...)                                                    \
   namespace {                                                                      \
-  const bool id##_registered = (::krtool::Register(::krtool::Command{__VA_ARGS__}), true); \
+  const bool id##_registered = (::KrTool::Register(::KrTool::Command{__VA_ARGS__}), true); \
   }

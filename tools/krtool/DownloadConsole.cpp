@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-namespace krtool {
+namespace KrTool {
 namespace {
 
 constexpr int kBarWidth = 30;
@@ -47,7 +47,7 @@ bool ConsoleWindow::CallPositional(const std::string& function, const std::vecto
   return true;
 }
 
-void ShowProgress(const torrent::SessionTotals& totals, uint64_t total, size_t peers)
+void ShowProgress(const BitTorrent::SessionTotals& totals, uint64_t total, size_t peers)
 {
   const double fraction = total == 0 ? 0 : double(totals.loaded) / double(total);
   const double mib = 1024.0 * 1024.0;
@@ -77,4 +77,4 @@ void EndProgress()
   }
 }
 
-}  // namespace krtool
+}  // namespace KrTool

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace krtool {
+namespace KrTool {
 
 // A main window without a screen: the job's views post their page events here.
 class ConsoleWindow final : public HeadlessWindow {
@@ -30,8 +30,8 @@ private:
 };
 
 // Draws the progress: the totals are the session's (64-bit), `total` the bytes to download.
-void ShowProgress(const torrent::SessionTotals& totals, uint64_t total, size_t peers);
+void ShowProgress(const BitTorrent::SessionTotals& totals, uint64_t total, size_t peers);
 // Ends the progress display (a bar ends its line).
 void EndProgress();
 
-}  // namespace krtool
+}  // namespace KrTool

@@ -7,7 +7,7 @@
 #include <unistd.h>
 #include <utility>
 
-namespace krtool {
+namespace KrTool {
 namespace {
 
 bool SystemError(const std::string& path, const char* what, std::string& error)
@@ -88,4 +88,4 @@ bool WriteFileBytes(const std::string& path, std::span<const uint8_t> bytes, mod
   return true;
 }
 
-}  // namespace krtool
+}  // namespace KrTool

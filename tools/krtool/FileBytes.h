@@ -8,7 +8,7 @@
 #include <sys/types.h>
 #include <vector>
 
-namespace krtool {
+namespace KrTool {
 
 // Reads a regular file whole (anything else, such as a directory or a pipe, is refused).
 bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& bytes, std::string& error);
@@ -19,4 +19,4 @@ enum class Overwrite { kAllow, kRefuse };
 bool WriteFileBytes(const std::string& path, std::span<const uint8_t> bytes, mode_t mode, Overwrite overwrite,
                     std::string& error);
 
-}  // namespace krtool
+}  // namespace KrTool

@@ -10,7 +10,7 @@
 
 #include <unistd.h>
 
-namespace krtool {
+namespace KrTool {
 
 const char* CheckCodeName(int32_t code)
 {
@@ -60,4 +60,4 @@ int ReportFullCheck(Game::IGameVersion& version, const std::string& root, bool m
   return kFailed;
 }
 
-}  // namespace krtool
+}  // namespace KrTool

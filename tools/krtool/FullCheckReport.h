@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-namespace krtool {
+namespace KrTool {
 
 // The meaning of a check result code (2 to 5).
 const char* CheckCodeName(int32_t code);
@@ -17,4 +17,4 @@ const char* CheckCodeName(int32_t code);
 // Runs the full check of `version` under `root` (ending with '/'); kOk when intact, else kFailed.
 int ReportFullCheck(Game::IGameVersion& version, const std::string& root, bool markedOnly);
 
-}  // namespace krtool
+}  // namespace KrTool

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace krtool {
+namespace KrTool {
 
 class HeadlessWindow : public IMainWindow, public IHtmlScript {
 public:
@@ -42,4 +42,4 @@ public:
   std::vector<std::vector<std::string>> m_events;
 };
 
-}  // namespace krtool
+}  // namespace KrTool

@@ -3,7 +3,7 @@
 #include "config/ConfigKeys.h"
 #include "config/GlobalRegistrator.h"
 
-namespace krtool {
+namespace KrTool {
 namespace {
 
 GlobalValue Setting(const char* name)
@@ -33,4 +33,4 @@ Strong<AppParams> ParamsOf(std::string root, const std::string& serverConfig)
   return params;
 }
 
-}  // namespace krtool
+}  // namespace KrTool

@@ -7,11 +7,11 @@
 
 #include <string>
 
-namespace krtool {
+namespace KrTool {
 
 // The parameters of the installation at `root`: its server from `serverConfig` (its "Profiles/Launcher.cfg"
 // when empty; keys the file lacks keep the key table's defaults) and the user's settings from
 // "Personal/Global.cfg" when present.
 Strong<AppParams> ParamsOf(std::string root, const std::string& serverConfig = {});
 
-}  // namespace krtool
+}  // namespace KrTool

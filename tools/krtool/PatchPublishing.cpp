@@ -10,7 +10,7 @@
 
 namespace fs = std::filesystem;
 
-namespace krtool {
+namespace KrTool {
 namespace {
 
 bool IsNamePiece(const std::string& piece)
@@ -20,7 +20,7 @@ bool IsNamePiece(const std::string& piece)
 
 bool WriteWhole(const std::string& path, std::span<const uint8_t> bytes, std::string& error)
 {
-  if (!io::ReplaceFileAtomically(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))) {
+  if (!IO::ReplaceFileAtomically(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))) {
     error = "cannot write " + path;
     return false;
   }
@@ -49,20 +49,20 @@ bool CheckPatchNames(const std::string& prefix, const std::string& from, const s
 
 std::string PatchFileName(const std::string& prefix, const std::string& from, const std::string& to)
 {
-  return prefix + "_" + from + "_" + to + "_0" + std::string(patch::kPatchExtension);
+  return prefix + "_" + from + "_" + to + "_0" + std::string(Patch::kPatchExtension);
 }
 
 std::string PatchFolderName(const std::string& prefix, const std::string& from, const std::string& to)
 {
-  return prefix + "_" + from + "_" + to + "_" + std::string(patch::kPatchExtension);
+  return prefix + "_" + from + "_" + to + "_" + std::string(Patch::kPatchExtension);
 }
 
-bool ReadSigningKey(const std::string& path, Strong<crypto::IRsaSign>& key, std::string& error)
+bool ReadSigningKey(const std::string& path, Strong<Crypto::IRsaSign>& key, std::string& error)
 {
   std::vector<uint8_t> bytes;
   if (!ReadFileBytes(path, bytes, error))
     return false;
-  key = crypto::CreateRsaSign(bytes);
+  key = Crypto::CreateRsaSign(bytes);
   std::vector<uint8_t> probe;
   if (!key || !key->Sign(bytes, probe)) {
     error = "'" + path + "' is not a private RSA key (DER)";
@@ -71,19 +71,19 @@ bool ReadSigningKey(const std::string& path, Strong<crypto::IRsaSign>& key, std:
   return true;
 }
 
-bool IsGameVersionKey(crypto::IRsaSign& key)
+bool IsGameVersionKey(Crypto::IRsaSign& key)
 {
   static constexpr uint8_t kProbe[] = {'k', 'r'};
   std::vector<uint8_t> signature;
-  return key.Sign(kProbe, signature) && crypto::VerifyVersionSignature(kProbe, signature);
+  return key.Sign(kProbe, signature) && Crypto::VerifyVersionSignature(kProbe, signature);
 }
 
-bool WriteSignedVersionFile(const std::string& root, const std::string& version, crypto::IRsaSign& key,
+bool WriteSignedVersionFile(const std::string& root, const std::string& version, Crypto::IRsaSign& key,
                             const std::string& out, std::string& error)
 {
   std::vector<Strong<Game::GameFolder>> folders;
-  const std::string slashRoot = patch::UnderRoot(root, "");
-  const auto include = [](const std::string& path) { return path != patch::kVersionFileName; };
+  const std::string slashRoot = Patch::UnderRoot(root, "");
+  const auto include = [](const std::string& path) { return path != Patch::kVersionFileName; };
   if (!Game::DescribeTree(slashRoot, Game::GameVersionFormat, include, folders, error))
     return false;
   std::vector<uint8_t> file;
@@ -94,7 +94,7 @@ bool WriteSignedVersionFile(const std::string& root, const std::string& version,
   return WriteWhole(out, file, error);
 }
 
-bool WriteSignature(const std::string& dataPath, crypto::IRsaSign& key, const std::string& out, std::string& error)
+bool WriteSignature(const std::string& dataPath, Crypto::IRsaSign& key, const std::string& out, std::string& error)
 {
   std::vector<uint8_t> data, signature;
   if (!ReadFileBytes(dataPath, data, error))
@@ -111,7 +111,7 @@ std::string DefaultPatchTool()
   return KRTOOL_PATCH_TOOL;
 }
 
-bool MakePatchFolder(const PatchFolderRequest& request, patch::MakeSummary& summary, std::string& error)
+bool MakePatchFolder(const PatchFolderRequest& request, Patch::MakeSummary& summary, std::string& error)
 {
   if (!request.m_key) {
     error = "no signing key";
@@ -127,7 +127,7 @@ bool MakePatchFolder(const PatchFolderRequest& request, patch::MakeSummary& summ
   }
   const fs::path out(request.m_outDir);
   const std::string patchPath = (out / PatchFileName(request.m_prefix, request.m_from, request.m_to)).string();
-  if (!patch::MakePatch(request.m_oldRoot, request.m_newRoot, {request.m_from, request.m_to}, patchPath,
+  if (!Patch::MakePatch(request.m_oldRoot, request.m_newRoot, {request.m_from, request.m_to}, patchPath,
                         request.m_options, summary, error))
     return false;
   const std::string versionFile = (out / kVersionFileName).string();
@@ -151,4 +151,4 @@ bool MakePatchFolder(const PatchFolderRequest& request, patch::MakeSummary& summ
   return WriteSignature(tool, *request.m_key, (out / kToolSignatureName).string(), error);
 }
 
-}  // namespace krtool
+}  // namespace KrTool

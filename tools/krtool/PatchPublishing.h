@@ -20,7 +20,7 @@
 #include <cstdint>
 #include <string>
 
-namespace krtool {
+namespace KrTool {
 
 // The default name prefix: two "_"-separated pieces.
 constexpr const char* kDefaultPatchPrefix = "KR_Patch";
@@ -35,19 +35,19 @@ std::string PatchFileName(const std::string& prefix, const std::string& from, co
 std::string PatchFolderName(const std::string& prefix, const std::string& from, const std::string& to);
 
 // The private key in a DER file; false with `error` set when it cannot be read or holds no private key.
-bool ReadSigningKey(const std::string& path, Strong<crypto::IRsaSign>& key, std::string& error);
+bool ReadSigningKey(const std::string& path, Strong<Crypto::IRsaSign>& key, std::string& error);
 
 // True when `key` is the private half of the game version key built into this program; launchers and
 // patch tools of this build refuse anything else.
-bool IsGameVersionKey(crypto::IRsaSign& key);
+bool IsGameVersionKey(Crypto::IRsaSign& key);
 
 // Writes `out` (atomically): the signed format-5 version file of the tree under `root` (its own
 // Profiles/game.version left out) naming `version`.
-bool WriteSignedVersionFile(const std::string& root, const std::string& version, crypto::IRsaSign& key,
+bool WriteSignedVersionFile(const std::string& root, const std::string& version, Crypto::IRsaSign& key,
                             const std::string& out, std::string& error);
 
 // Writes `data`'s detached signature under `key` to `out` (atomically).
-bool WriteSignature(const std::string& dataPath, crypto::IRsaSign& key, const std::string& out, std::string& error);
+bool WriteSignature(const std::string& dataPath, Crypto::IRsaSign& key, const std::string& out, std::string& error);
 
 // The patch tool of this build; `--tool` overrides it.
 std::string DefaultPatchTool();
@@ -60,14 +60,14 @@ struct PatchFolderRequest {
   std::string m_to;
   std::string m_prefix = kDefaultPatchPrefix;
   std::string m_tool = DefaultPatchTool();
-  crypto::IRsaSign* m_key = nullptr;
+  Crypto::IRsaSign* m_key = nullptr;
   // A version file already signed for NEW_ROOT, copied as it is, so that every copy of a release's version
   // file is the same file; empty: one is made and signed.
   std::string m_signedVersionFile;
-  patch::MakeOptions m_options;
+  Patch::MakeOptions m_options;
 };
 
 // Makes the patch folder; `summary` tells what the patch holds. False with `error` set on any failure.
-bool MakePatchFolder(const PatchFolderRequest& request, patch::MakeSummary& summary, std::string& error);
+bool MakePatchFolder(const PatchFolderRequest& request, Patch::MakeSummary& summary, std::string& error);
 
-}  // namespace krtool
+}  // namespace KrTool

@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-namespace krtool {
+namespace KrTool {
 
 struct ReleaseContext {
   std::filesystem::path m_serverDir;
@@ -34,7 +34,7 @@ struct ReleaseContext {
   std::string m_tool;
   std::string m_webSeed;  // the URL of the server tree, ending with '/'
   std::vector<std::string> m_trackers;
-  Strong<crypto::IRsaSign> m_key;
+  Strong<Crypto::IRsaSign> m_key;
   int m_level = 19;
   bool m_patchFromEveryVersion = true;  // else only from the previous release
 
@@ -52,4 +52,4 @@ struct ReleaseContext {
 bool PublishRepairPackage(ReleaseContext& context, std::string& error);  // ReleaseRepair.cpp
 bool PublishPatches(ReleaseContext& context, std::string& error);        // ReleasePatches.cpp
 
-}  // namespace krtool
+}  // namespace KrTool

@@ -13,7 +13,7 @@
 
 namespace fs = std::filesystem;
 
-namespace krtool {
+namespace KrTool {
 
 bool PublishPatches(ReleaseContext& context, std::string& error)
 {
@@ -36,13 +36,13 @@ bool PublishPatches(ReleaseContext& context, std::string& error)
     request.m_prefix = context.m_prefix;
     request.m_tool = context.m_tool;
     request.m_key = context.m_key.Get();
-    request.m_signedVersionFile = (context.TreeOf(context.m_version) / patch::kVersionFileName).string();
+    request.m_signedVersionFile = (context.TreeOf(context.m_version) / Patch::kVersionFileName).string();
     request.m_options.m_level = context.m_level;
     const std::string folderName = PatchFolderName(context.m_prefix, request.m_from, request.m_to);
     const fs::path folder = context.m_serverDir / "patches" / folderName;
     request.m_outDir = folder.string();
     fs::remove_all(folder, code);
-    patch::MakeSummary summary;
+    Patch::MakeSummary summary;
     if (!MakePatchFolder(request, summary, error))
       return false;
     const std::string torrent =
@@ -51,7 +51,7 @@ bool PublishPatches(ReleaseContext& context, std::string& error)
       return false;
 
     PatchesTree::UpdateItem update;
-    update.m_dudeVuvodudID = patch::kToolSyncNumber;
+    update.m_dudeVuvodudID = Patch::kToolSyncNumber;
     update.m_weight = int32_t(std::min<uint64_t>(summary.m_patchSize, INT32_MAX));
     update.m_patchedTo = context.m_version;
     update.m_torrentFile = torrent;
@@ -68,4 +68,4 @@ bool PublishPatches(ReleaseContext& context, std::string& error)
   return true;
 }
 
-}  // namespace krtool
+}  // namespace KrTool

@@ -9,7 +9,7 @@
 
 namespace fs = std::filesystem;
 
-namespace krtool {
+namespace KrTool {
 
 bool PublishRepairPackage(ReleaseContext& context, std::string& error)
 {
@@ -25,7 +25,7 @@ bool PublishRepairPackage(ReleaseContext& context, std::string& error)
     error = "cannot copy " + context.m_newRoot + " to " + partial.string() + ": " + code.message();
     return false;
   }
-  const fs::path versionFile = partial / patch::kVersionFileName;
+  const fs::path versionFile = partial / Patch::kVersionFileName;
   fs::create_directories(versionFile.parent_path(), code);
   if (!WriteSignedVersionFile(partial.string(), context.m_version, *context.m_key, versionFile.string(), error))
     return false;
@@ -34,7 +34,7 @@ bool PublishRepairPackage(ReleaseContext& context, std::string& error)
     error = "cannot rename " + partial.string() + ": " + code.message();
     return false;
   }
-  fs::copy_file(tree / patch::kVersionFileName, context.m_serverDir / kVersionFileName,
+  fs::copy_file(tree / Patch::kVersionFileName, context.m_serverDir / kVersionFileName,
                 fs::copy_options::overwrite_existing, code);
   if (code) {
     error = "cannot copy the version file to the server tree: " + code.message();
@@ -49,4 +49,4 @@ bool PublishRepairPackage(ReleaseContext& context, std::string& error)
   return true;
 }
 
-}  // namespace krtool
+}  // namespace KrTool

@@ -7,7 +7,7 @@
 
 #include <unistd.h>
 
-namespace krtool {
+namespace KrTool {
 
 // Moves the diagnostics to standard error and returns the stream to print the result on (the original
 // standard output); standard output itself if that fails.
@@ -28,4 +28,4 @@ inline FILE* TakeResultOutput()
   return stream;
 }
 
-}  // namespace krtool
+}  // namespace KrTool

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-namespace krtool {
+namespace KrTool {
 namespace {
 
 std::vector<Command>& Commands()
@@ -64,11 +64,11 @@ int Fail(int code, std::string_view text)
   return code;
 }
 
-}  // namespace krtool
+}  // namespace KrTool
 
 int main(int argc, char** argv)
 {
-  using namespace krtool;
+  using namespace KrTool;
   if (argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) {
     PrintUsage(argc < 2 ? stderr : stdout);
     return argc < 2 ? kUsage : kOk;

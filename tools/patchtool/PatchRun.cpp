@@ -28,7 +28,7 @@ std::string FromBin(const std::string& gameRoot, const std::string& path)
 {
   if (path.empty() || fs::path(path).is_absolute())
     return path;
-  return patch::UnderRoot(gameRoot, "bin/" + path);
+  return Patch::UnderRoot(gameRoot, "bin/" + path);
 }
 
 bool IsPatchFile(const std::string& path)
@@ -36,14 +36,14 @@ bool IsPatchFile(const std::string& path)
   std::string extension = fs::path(path).extension().string();
   std::transform(extension.begin(), extension.end(), extension.begin(),
                  [](unsigned char c) { return char(std::tolower(c)); });
-  return extension == patch::kPatchExtension;
+  return extension == Patch::kPatchExtension;
 }
 
 RunResult Failed(RunResult result, const std::string& gameRoot, std::string error)
 {
   result.m_ok = false;
   result.m_error = std::move(error);
-  result.m_commitUnfinished = patch::HasUnfinishedCommit(gameRoot);
+  result.m_commitUnfinished = Patch::HasUnfinishedCommit(gameRoot);
   Log("failed: " + result.m_error);
   return result;
 }
@@ -55,7 +55,7 @@ RunResult RunCommandFile(const std::string& gameRoot, const std::string& command
   RunResult result;
   Log("patch run over " + commandFile + " in " + gameRoot);
   std::string finished, error;
-  if (!patch::RecoverInterruptedApplication(gameRoot, finished, error))
+  if (!Patch::RecoverInterruptedApplication(gameRoot, finished, error))
     return Failed(result, gameRoot, "an interrupted update could not be finished: " + error);
   if (!finished.empty()) {
     Log("finished the interrupted update to version " + finished);
@@ -80,7 +80,7 @@ RunResult RunCommandFile(const std::string& gameRoot, const std::string& command
   for (size_t i = 0; i < count; ++i) {
     const MultiPatch::Entry& entry = patches->m_patches[i];
     progress.OnEntry(i, count, entry.m_version);
-    patch::PatchEntry applied{FromBin(gameRoot, entry.m_gameVersionFile), {}};
+    Patch::PatchEntry applied{FromBin(gameRoot, entry.m_gameVersionFile), {}};
     for (const std::string& file : entry.m_patchFiles) {
       // A downloaded patch folder also holds the tool's signature, which the launcher lists with the rest.
       if (!IsPatchFile(file)) {
@@ -91,12 +91,12 @@ RunResult RunCommandFile(const std::string& gameRoot, const std::string& command
     }
     Log("entry " + std::to_string(i + 1) + " of " + std::to_string(count) + ": version file " +
         applied.m_versionFile + ", " + std::to_string(applied.m_patchFiles.size()) + " patch file(s)");
-    const patch::ApplyResult applyResult = patch::ApplyPatchEntry(gameRoot, applied, &progress);
+    const Patch::ApplyResult applyResult = Patch::ApplyPatchEntry(gameRoot, applied, &progress);
     if (!applyResult.m_version.empty())
       result.m_version = applyResult.m_version;
     if (!applyResult.Ok())
       return Failed(result, gameRoot, applyResult.m_error);
-    Log(applyResult.m_outcome == patch::ApplyResult::AlreadyApplied
+    Log(applyResult.m_outcome == Patch::ApplyResult::AlreadyApplied
             ? "the installation already has version " + applyResult.m_version
             : "applied: the installation has version " + applyResult.m_version);
     progress.OnVersionReached(applyResult.m_version);

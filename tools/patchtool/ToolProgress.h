@@ -12,7 +12,7 @@
 
 namespace PatchTool {
 
-class IToolProgress : public patch::IApplyProgress {
+class IToolProgress : public Patch::IApplyProgress {
 public:
   // Entry `index` (from 0) of `count`, leading to `version`.
   virtual void OnEntry(size_t index, size_t count, const std::string& version) = 0;

@@ -84,9 +84,9 @@ std::optional<Arguments> Parse(int argc, char** argv)
 
 void WaitForHandingOffLauncher()
 {
-  const pid_t parent = platform::ParentProcessId();
-  if (parent > 1 && fs::path(platform::ProcessExecutablePath(parent)).filename() == kLauncherName &&
-      !platform::WaitForProcessExit(parent, kLauncherCloseWaitMs))
+  const pid_t parent = Platform::ParentProcessId();
+  if (parent > 1 && fs::path(Platform::ProcessExecutablePath(parent)).filename() == kLauncherName &&
+      !Platform::WaitForProcessExit(parent, kLauncherCloseWaitMs))
     std::fprintf(stderr, "DudeVuvodud: the launcher (process %d) did not close; going on\n", int(parent));
 }
 
@@ -96,8 +96,8 @@ void StartLauncher(const std::string& gameRoot, const std::string& authKey)
   std::vector<std::string> args;
   if (!authKey.empty())
     args = {"/authkey", authKey};
-  const platform::StartResult started =
-      platform::StartProcess((fs::path(bin) / kLauncherName).string(), args, platform::StartOptions::InFolder(bin));
+  const Platform::StartResult started =
+      Platform::StartProcess((fs::path(bin) / kLauncherName).string(), args, Platform::StartOptions::InFolder(bin));
   if (!started)
     std::fprintf(stderr, "DudeVuvodud: cannot start the launcher: %s\n", started.m_error.c_str());
 }
@@ -113,7 +113,7 @@ int main(int argc, char** argv)
     return kExitUsage;
   }
   if (arguments->m_version)
-    return patch::kToolSyncNumber;
+    return Patch::kToolSyncNumber;
   WaitForHandingOffLauncher();
 
   std::error_code code;
@@ -127,7 +127,7 @@ int main(int argc, char** argv)
     result = PatchTool::RunCommandFile(gameRoot, commandFile.string(), progress);
     progress.OnFinished(result.m_ok ? std::string() : result.m_error);
   };
-  if (platform::OpenDisplay()) {
+  if (Platform::OpenDisplay()) {
     PatchTool::ProgressWindow window;
     window.Run([&] { work(window); });
   } else {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace torrent::detail {
+namespace BitTorrent::Detail {
 
 std::vector<PeerRecord> ToPeerRecords(const std::vector<lt::peer_info>& peers)
 {
@@ -41,4 +41,4 @@ TorrentProgress ToProgress(const lt::torrent_status& status, uint64_t wantedSize
   return progress;
 }
 
-}  // namespace torrent::detail
+}  // namespace BitTorrent::Detail

@@ -8,7 +8,7 @@
 
 #include <vector>
 
-namespace torrent::detail {
+namespace BitTorrent::Detail {
 
 std::vector<PeerRecord> ToPeerRecords(const std::vector<lt::peer_info>& peers);
 
@@ -18,4 +18,4 @@ uint64_t LoadedBytes(const lt::torrent_status& status, uint64_t wantedSize);
 
 TorrentProgress ToProgress(const lt::torrent_status& status, uint64_t wantedSize);
 
-}  // namespace torrent::detail
+}  // namespace BitTorrent::Detail

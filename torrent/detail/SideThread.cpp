@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace torrent::detail {
+namespace BitTorrent::Detail {
 
 SideThread::SideThread() : m_thread([this] { Run(); }) {}
 
@@ -40,4 +40,4 @@ void SideThread::Run()
   }
 }
 
-}  // namespace torrent::detail
+}  // namespace BitTorrent::Detail

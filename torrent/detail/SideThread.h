@@ -12,7 +12,7 @@
 #include <mutex>
 #include <thread>
 
-namespace torrent::detail {
+namespace BitTorrent::Detail {
 
 class SideThread {
 public:
@@ -33,4 +33,4 @@ private:
   std::thread m_thread;  // last: started once the members above exist
 };
 
-}  // namespace torrent::detail
+}  // namespace BitTorrent::Detail
