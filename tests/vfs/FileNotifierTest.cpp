@@ -66,6 +66,10 @@ TEST(FileNotifier, SeesChangesInTheWholeSubtree)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   EXPECT_TRUE(changed);
+  // One write is several events (create, modify, close); let the watcher take the rest before the flag is
+  // cleared, so that what is tested is the clearing.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  notifier->TestAndClearChanged();
   EXPECT_FALSE(notifier->TestAndClearChanged());
 }
 
