@@ -47,7 +47,8 @@ TorrentError Classify(const lt::error_code& error)
 
 Torrent::Torrent(Strong<ITorrentSession> session, lt::torrent_handle handle,
                  std::shared_ptr<const lt::torrent_info> info, std::filesystem::path fastResumeFile,
-                 UploadCap uploadCap, Detail::SideThread& side)
+                 UploadCap uploadCap, std::vector<std::string> webSeeds, const WebSeedFallback& webSeedFallback,
+                 Detail::SideThread& side)
     : m_session(std::move(session)),
       m_side(side),
       m_handle(std::move(handle)),
@@ -55,10 +56,13 @@ Torrent::Torrent(Strong<ITorrentSession> session, lt::torrent_handle handle,
       m_name(m_info->name()),
       m_wantedSize(PayloadSize(m_info->files())),
       m_fastResumeFile(std::move(fastResumeFile)),
-      m_uploadCap(uploadCap)
+      m_uploadCap(uploadCap),
+      m_webSeeds(std::move(webSeeds)),
+      m_webSeedPolicy(webSeedFallback)
 {
   if (!Try([&] { m_priorities = m_handle.get_file_priorities(); }))
     m_priorities.assign(size_t(m_info->num_files()), lt::default_priority);
+  m_wantedPieces = WantedPieces(m_info->files(), m_priorities);
 }
 
 void Torrent::CapUpload(int payloadRate, int totalRate)
@@ -67,6 +71,35 @@ void Torrent::CapUpload(int payloadRate, int totalRate)
     return;
   const int limit = m_uploadCap.GetLibraryLimit();
   Try([&] { m_handle.set_upload_limit(limit > 0 ? limit : -1); });
+}
+
+void Torrent::ObserveSwarm(const Detail::PeerOffer& offer, const lt::torrent_status& status, uint32_t tick)
+{
+  // A torrent that has its wanted pieces asks no source for data.
+  if (status.is_finished)
+    return;
+  const SwarmSupply supply{offer.peers, offer.payloadRate,
+                           LacksPieceNoPeerHas(m_wantedPieces, status.pieces, offer.pieces)};
+  if (m_webSeedPolicy.Update(supply, tick))
+    SwitchWebSeeds(m_webSeedPolicy.ShouldServe());
+}
+
+void Torrent::SwitchWebSeeds(bool serve)
+{
+  // Taking the web seeds out needs the library's list of them, a synchronous call: the side thread does it.
+  // That list also holds the seeds that HTTP redirections added; the seeds put back are those added with
+  // the torrent, whose redirections add the others again.
+  m_side.Post([handle = m_handle, added = m_webSeeds, serve] {
+    Try([&] {
+      if (serve) {
+        for (const std::string& url : added)
+          handle.add_url_seed(url);
+      } else {
+        for (const std::string& url : handle.url_seeds())
+          handle.remove_url_seed(url);
+      }
+    });
+  });
 }
 
 void Torrent::CollectWantedFiles(std::vector<TorrentFileEntry>& list) const
@@ -81,6 +114,7 @@ uint64_t Torrent::SetWantedFiles(const std::vector<std::string>& names)
   if (!Try([&] { m_handle.prioritize_files(selection.priorities); }))
     KR_REPORT("Can't set the wanted files of %s", m_name.c_str());
   m_priorities = std::move(selection.priorities);
+  m_wantedPieces = WantedPieces(m_info->files(), m_priorities);
   m_wantedSize = selection.wantedBytes;
   return m_wantedSize;
 }

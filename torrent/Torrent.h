@@ -1,12 +1,13 @@
 #pragma once
 // A torrent of a TorrentSession over the library's torrent handle.
 //
-// Threads: the main thread only.
+// Threads: the main thread only; the web-seed switches it posts run on the session's side thread.
 
 #include "torrent/ITorrent.h"
 #include "torrent/ITorrentSession.h"
 #include "torrent/TorrentStatistics.h"
 #include "torrent/UploadCap.h"
+#include "torrent/WebSeedPolicy.h"
 
 #include <libtorrent/fwd.hpp>
 #include <libtorrent/torrent_handle.hpp>
@@ -20,14 +21,17 @@ namespace BitTorrent {
 
 namespace Detail {
 class SideThread;
+struct PeerOffer;
 }
 
 class Torrent final : public ITorrent {
 public:
-  // `uploadCap`: disengaged, as the handle was added. `side`: the session's side thread, which writes the
-  // torrent's log lines (the session, and so the thread, outlives its torrents).
+  // `uploadCap`: disengaged, as the handle was added. `webSeeds`: the URLs of the torrent's web seeds as
+  // they were added (its own and the session's). `side`: the session's side thread, which writes the
+  // torrent's log lines and switches its web seeds (the session, and so the thread, outlives its torrents).
   Torrent(Strong<ITorrentSession> session, lt::torrent_handle handle, std::shared_ptr<const lt::torrent_info> info,
-          std::filesystem::path fastResumeFile, UploadCap uploadCap, Detail::SideThread& side);
+          std::filesystem::path fastResumeFile, UploadCap uploadCap, std::vector<std::string> webSeeds,
+          const WebSeedFallback& webSeedFallback, Detail::SideThread& side);
 
   const std::string& GetName() const override { return m_name; }
   uint64_t GetWantedSize() const override { return m_wantedSize; }
@@ -55,8 +59,12 @@ public:
   void RecordPeers(const std::vector<PeerRecord>& peers) { m_statistics.Record(peers); }
   // The session's refresh hands over the upload rates just measured (bytes per second): payload and all.
   void CapUpload(int payloadRate, int totalRate);
+  // The session's refresh hands over what the torrent's peers offer with the torrent's last status, at
+  // `tick` (milliseconds): the web seeds serve or stand aside (see WebSeedPolicy).
+  void ObserveSwarm(const Detail::PeerOffer& offer, const lt::torrent_status& status, uint32_t tick);
 
 private:
+  void SwitchWebSeeds(bool serve);
   void Finish();
   void Fail(TorrentError error, std::string text);
   template <class Call>
@@ -72,9 +80,12 @@ private:
   // The file priorities last set: the library applies them on its disk thread, after its own answers
   // would still show the old ones.
   std::vector<lt::download_priority_t> m_priorities;
+  lt::typed_bitfield<lt::piece_index_t> m_wantedPieces;  // of m_priorities
   std::string m_errorText;
   TorrentStatistics m_statistics;
   UploadCap m_uploadCap;
+  const std::vector<std::string> m_webSeeds;
+  WebSeedPolicy m_webSeedPolicy;
   std::vector<Weak<ITorrentListener>> m_listeners;
 };
 

@@ -9,6 +9,16 @@
 
 namespace BitTorrent {
 
+// When the web seeds serve (see WebSeedPolicy): by default only what the swarm cannot.
+struct WebSeedFallback {
+  // The web seeds serve all along, whatever the peers give: for a publisher whose servers carry the load.
+  bool alwaysOn = false;
+  // Peers that send less than this (payload bytes per second) for `slowPeersMs` bring the web seeds back.
+  // Half what a swarm of launchers with the default uploadLimit (1 MiB/s) gives each of them.
+  int peerRateFloor = 512 * 1024;
+  uint32_t slowPeersMs = 5000;
+};
+
 struct TorrentConfig {
   // Base URLs of the download hosts; each becomes a web seed of every torrent added. The library appends
   // the torrent's file paths to a URL that ends in "/".
@@ -25,6 +35,7 @@ struct TorrentConfig {
   // While the session runs, each torrent's resume data is saved this often when it changed (milliseconds;
   // 0: only when the session stops), so that a process that is killed goes on without checking its files.
   uint32_t resumeCheckpointMs = 30000;
+  WebSeedFallback webSeedFallback;
 };
 
 // Splits the download-host entry of the string table ("url;url;...") into web seed URLs; blanks around

@@ -67,6 +67,22 @@ std::vector<TorrentFileEntry> WantedEntries(const lt::file_storage& files,
   return entries;
 }
 
+lt::typed_bitfield<lt::piece_index_t> WantedPieces(const lt::file_storage& files,
+                                                   const std::vector<lt::download_priority_t>& priorities)
+{
+  lt::typed_bitfield<lt::piece_index_t> wanted(files.num_pieces(), false);
+  for (lt::file_index_t i : files.file_range()) {
+    const size_t index = size_t(static_cast<int>(i));
+    if (files.pad_file_at(i) || files.file_size(i) == 0 ||
+        (index < priorities.size() && priorities[index] == lt::dont_download))
+      continue;
+    const lt::piece_index_t last = files.map_file(i, files.file_size(i) - 1, 0).piece;
+    for (lt::piece_index_t piece = files.map_file(i, 0, 0).piece; piece <= last; ++piece)
+      wanted.set_bit(piece);
+  }
+  return wanted;
+}
+
 std::optional<std::string> FindPlacementProblem(const lt::file_storage& files, const fs::path& saveFolder)
 {
   std::error_code error;

@@ -4,6 +4,7 @@
 
 #include "torrent/TorrentRecords.h"
 
+#include <libtorrent/bitfield.hpp>
 #include <libtorrent/download_priority.hpp>
 #include <libtorrent/file_storage.hpp>
 
@@ -33,6 +34,11 @@ WantedSelection SelectWantedFiles(const lt::file_storage& files, const std::vect
 // The entries of the files whose priority is above 0.
 std::vector<TorrentFileEntry> WantedEntries(const lt::file_storage& files,
                                             const std::vector<lt::download_priority_t>& priorities);
+
+// The pieces that hold a part of a file whose priority is above 0 (a file past the end of `priorities` has
+// the default priority, as in the library).
+lt::typed_bitfield<lt::piece_index_t> WantedPieces(const lt::file_storage& files,
+                                                   const std::vector<lt::download_priority_t>& priorities);
 
 // Why the torrent's files cannot be placed under `saveFolder`, or nothing when they can: the folder must
 // be an existing writable folder, every file must resolve inside it, and what already exists on a file's

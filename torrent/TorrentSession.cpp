@@ -138,6 +138,10 @@ Strong<ITorrent> TorrentSession::Add(const fs::path& torrentFile, const fs::path
   params.upload_limit = -1;
   params.download_limit = 0;
   params.url_seeds.insert(params.url_seeds.end(), m_config.webSeeds.begin(), m_config.webSeeds.end());
+  std::vector<std::string> webSeeds = params.url_seeds;
+  for (const lt::web_seed_entry& seed : info->web_seeds())
+    if (seed.type == lt::web_seed_entry::url_seed)
+      webSeeds.push_back(seed.url);
 
   lt::torrent_handle handle = m_session->add_torrent(std::move(params), error);
   if (error || !handle.is_valid()) {
@@ -147,7 +151,7 @@ Strong<ITorrent> TorrentSession::Add(const fs::path& torrentFile, const fs::path
   Strong<Torrent> torrent = FindTorrent(handle);
   if (!torrent) {
     torrent = MakeStrong<Torrent>(Strong<ITorrentSession>(this), handle, info, std::move(fastResumeFile),
-                                  UploadCap(m_uploadLimit), *m_side);
+                                  UploadCap(m_uploadLimit), std::move(webSeeds), m_config.webSeedFallback, *m_side);
     m_torrents[handle] = torrent;
   }
   // The torrent's own record of the wanted files and their size (the library has the priorities already).
@@ -301,7 +305,7 @@ void TorrentSession::RequestPeerLists()
     handles.emplace_back(handle, status.num_peers > 0);
   m_peerListsRequested = true;
   m_side->Post([handles = std::move(handles), shared = m_peerLists] {
-    std::vector<std::pair<lt::torrent_handle, std::vector<PeerRecord>>> lists;
+    std::vector<PeerLists::TorrentPeers> lists;
     for (const auto& [handle, hasPeers] : handles) {
       std::vector<lt::peer_info> peerInfo;
       try {
@@ -310,7 +314,7 @@ void TorrentSession::RequestPeerLists()
       } catch (const std::exception&) {
         // The torrent is leaving the library session.
       }
-      lists.emplace_back(handle, Detail::ToPeerRecords(peerInfo));
+      lists.push_back({handle, Detail::ToPeerRecords(peerInfo), Detail::ToPeerOffer(peerInfo)});
     }
     std::function<void()> wake;
     {
@@ -326,7 +330,7 @@ void TorrentSession::RequestPeerLists()
 
 void TorrentSession::ApplyPeerLists()
 {
-  std::vector<std::pair<lt::torrent_handle, std::vector<PeerRecord>>> lists;
+  std::vector<PeerLists::TorrentPeers> lists;
   {
     std::lock_guard lock(m_peerLists->lock);
     if (!m_peerLists->ready)
@@ -336,9 +340,12 @@ void TorrentSession::ApplyPeerLists()
   }
   m_peerListsRequested = false;
   std::map<std::pair<std::string, uint16_t>, PeerRecord> peers;
-  for (auto& [handle, records] : lists) {
-    if (Strong<Torrent> torrent = FindTorrent(handle))
+  for (auto& [handle, records, offer] : lists) {
+    if (Strong<Torrent> torrent = FindTorrent(handle)) {
       torrent->RecordPeers(records);
+      if (auto status = m_statuses.find(handle); status != m_statuses.end())
+        torrent->ObserveSwarm(offer, status->second, Tick());
+    }
     for (PeerRecord& record : records) {
       PeerRecord& merged = peers[{record.address, record.port}];
       if (merged.address.empty()) {

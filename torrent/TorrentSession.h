@@ -1,10 +1,11 @@
 #pragma once
 // The launcher's torrent session over one library session.
 //
-// Threads: see ITorrentSession; everything here belongs to the main thread, but the peer lists, which the
-// side thread fetches (Detail::SideThread) and hands over through PeerLists.
+// Threads: see ITorrentSession; everything here belongs to the main thread, but the peer lists and what
+// the peers offer, which the side thread fetches (Detail::SideThread) and hands over through PeerLists.
 
 #include "torrent/ITorrentSession.h"
+#include "torrent/detail/LibraryRecords.h"
 
 #include <libtorrent/fwd.hpp>
 #include <libtorrent/torrent_handle.hpp>
@@ -70,7 +71,12 @@ private:
     std::mutex lock;
     std::function<void()> wake;  // the owner's wake (InstallAlertHandler)
     bool ready = false;
-    std::vector<std::pair<lt::torrent_handle, std::vector<PeerRecord>>> lists;
+    struct TorrentPeers {
+      lt::torrent_handle handle;
+      std::vector<PeerRecord> records;
+      Detail::PeerOffer offer;
+    };
+    std::vector<TorrentPeers> lists;
   };
 
   std::unique_ptr<lt::session> m_session;

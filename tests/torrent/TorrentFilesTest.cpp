@@ -93,6 +93,34 @@ TEST_F(PackTorrent, WantedEntriesCarrySizesAndSkipPads)
   EXPECT_EQ(total, 65000u);
 }
 
+TEST_F(PackTorrent, WantedPiecesAreThePiecesOfTheWantedFiles)
+{
+  // The hybrid torrent starts each file at a piece of 16 KiB, in the order of their paths: c.txt (5000 bytes)
+  // fills piece 0, data/a.pak (40000) pieces 1 to 3, data/b.patch (20000) 4 and 5.
+  ASSERT_EQ(Files().piece_length(), 16384);
+  ASSERT_EQ(Files().num_pieces(), 6);
+  auto bits = [](const lt::typed_bitfield<lt::piece_index_t>& pieces) {
+    std::string text;
+    for (lt::piece_index_t piece : pieces.range())
+      text += pieces.get_bit(piece) ? '1' : '0';
+    return text;
+  };
+  struct Case {
+    std::vector<std::string> names;
+    const char* pieces;
+  } cases[] = {
+      {{"data/a.pak"}, "011100"},
+      {{"data/b.patch"}, "000011"},
+      {{"c.txt", "data/b.patch"}, "100011"},
+      {{}, "000000"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(bits(WantedPieces(Files(), SelectWantedFiles(Files(), c.names).priorities)), c.pieces)
+        << ::testing::PrintToString(c.names);
+  // Files the priorities do not reach have the library's default priority.
+  EXPECT_EQ(bits(WantedPieces(Files(), {})), "111111");
+}
+
 TEST_F(PackTorrent, PlacementNeedsAFolderAndRoomForEveryFile)
 {
   struct Case {

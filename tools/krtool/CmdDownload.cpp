@@ -277,6 +277,8 @@ int RunDownload(std::span<char*> args)
       config.listenAddress = args[i];
     } else if (arg == "--local") {
       config.localOnly = true;
+    } else if (arg == "--webseed-always") {
+      config.webSeedFallback.alwaysOn = true;
     } else if (arg.rfind("--", 0) == 0) {
       return Fail(kUsage, "unknown option " + arg);
     } else {
@@ -330,7 +332,7 @@ int RunDownload(std::span<char*> args)
 }  // namespace KrTool
 
 KRTOOL_COMMAND(download, "download", "TORRENT DIR [--webseed URL]... [--peer HOST:PORT]... [--limit KBPS] [--local]\n"
-               "        [--listen ADDRESS] [--upload-limit KBPS]",
+               "        [--listen ADDRESS] [--upload-limit KBPS] [--webseed-always]",
                "Downloads the torrent TORRENT into the folder DIR with the launcher's torrent session and the\n"
                "rules of its download jobs, showing progress, speed and peers (a bar on a terminal). Each\n"
                "--webseed URL is a web seed besides the torrent's own; each --peer is a BitTorrent peer to\n"
@@ -339,6 +341,8 @@ KRTOOL_COMMAND(download, "download", "TORRENT DIR [--webseed URL]... [--peer HOS
                "keeps the session on this machine (no DHT, local discovery, UPnP or NAT-PMP; 127.0.0.1 only).\n"
                "--listen ADDRESS makes the session listen on and connect from that address of this machine\n"
                "alone (runs on 127.0.0.2, 127.0.0.3 ... are distinct peers to each other and to a tracker).\n"
+               "Web seeds serve what the peers cannot (no peers, pieces no peer has, peers sending less than\n"
+               "512 KB/s for 5 s); --webseed-always keeps them serving beside the peers.\n"
                "The progress is saved in DIR as the torrent file's name + \".fastresume\": a second run goes on\n"
                "where the first stopped. Exit status 0 once every piece is downloaded and has passed its hash\n"
                "check.",

@@ -23,6 +23,24 @@ std::vector<PeerRecord> ToPeerRecords(const std::vector<lt::peer_info>& peers)
   return records;
 }
 
+PeerOffer ToPeerOffer(const std::vector<lt::peer_info>& peers)
+{
+  PeerOffer offer;
+  for (const lt::peer_info& peer : peers) {
+    if (peer.connection_type != lt::peer_info::standard_bittorrent ||
+        (peer.flags & (lt::peer_info::connecting | lt::peer_info::handshake)))
+      continue;
+    ++offer.peers;
+    offer.payloadRate += peer.payload_down_speed;
+    if (offer.pieces.size() < peer.pieces.size())
+      offer.pieces.resize(peer.pieces.size(), false);
+    for (lt::piece_index_t piece : peer.pieces.range())
+      if (peer.pieces.get_bit(piece))
+        offer.pieces.set_bit(piece);
+  }
+  return offer;
+}
+
 uint64_t LoadedBytes(const lt::torrent_status& status, uint64_t wantedSize)
 {
   return std::min(uint64_t(std::max<int64_t>(status.total_wanted_done, 0)), wantedSize);

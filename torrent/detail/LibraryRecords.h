@@ -12,6 +12,15 @@ namespace BitTorrent::Detail {
 
 std::vector<PeerRecord> ToPeerRecords(const std::vector<lt::peer_info>& peers);
 
+// What the connected BitTorrent peers of a torrent offer it; web seeds and peers still connecting are
+// left out.
+struct PeerOffer {
+  int peers = 0;
+  int payloadRate = 0;                           // bytes per second they send us
+  lt::typed_bitfield<lt::piece_index_t> pieces;  // the pieces any of them has
+};
+PeerOffer ToPeerOffer(const std::vector<lt::peer_info>& peers);
+
 // Wanted bytes on disk, at most `wantedSize`: once a torrent seeds, the library counts every piece as
 // wanted, unwanted files included.
 uint64_t LoadedBytes(const lt::torrent_status& status, uint64_t wantedSize);

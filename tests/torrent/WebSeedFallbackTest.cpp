@@ -1,0 +1,73 @@
+// The publisher's web seed as a fallback, with real sessions on 127.0.0.1 and nginx as the web seed: while
+// a peer that has the whole torrent serves the download the web seed stands aside, and when that peer
+// goes the web seed comes back and completes the download.
+#include "tests/torrent/TorrentTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace BitTorrent {
+namespace {
+namespace fs = std::filesystem;
+using namespace Fixtures;
+
+constexpr uint64_t kSize = 32 << 20;
+constexpr uint64_t kSmallSize = 1 << 20;
+
+TEST(WebSeedFallback, TheWebSeedStandsAsideWhileAPeerServesAndCompletesTheDownloadWhenThePeerGoes)
+{
+  TempFolder folder;
+  const fs::path content = folder / "www/Fallback-Patch";
+  WriteContentFile(content / "data.pak", kSize - kSmallSize, 21);
+  WriteContentFile(content / "small.bin", kSmallSize, 22);
+  const fs::path torrentFile = folder / "Fallback-Patch.torrent";
+  MakeTorrentFile(content, torrentFile);
+  for (const char* name : {"seed", "leech"})
+    fs::create_directories(folder / name);
+
+  // The web seed answers at 1 MiB/s and the download takes at most 3 MiB/s: left to take every source,
+  // the download would get a third of its data from the web seed.
+  NginxServer nginx(folder / "www", "1m");
+  ASSERT_TRUE(nginx.IsReady());
+  auto webSeedSent = [&] {
+    uint64_t sent = 0;
+    for (const NginxServer::Request& request : nginx.Requests())
+      sent += request.bytesSent;
+    return sent;
+  };
+
+  Strong<ITorrentSession> seeder = CreateLocalSession(folder / "seed");
+  ASSERT_TRUE(seeder);
+  Strong<ITorrent> seed = seeder->AddTorrent(torrentFile, folder / "www");
+  ASSERT_TRUE(seed);
+  seed->SetPaused(false);
+  ASSERT_TRUE(PollUntil({seeder.Get()}, [&] { return seed->GetState() == 5; }));
+
+  Strong<ITorrentSession> leecher = CreateLocalSession(folder / "leech", {nginx.Url()});
+  ASSERT_TRUE(leecher);
+  Strong<ITorrent> torrent = leecher->AddTorrent(torrentFile);
+  ASSERT_TRUE(torrent);
+  auto recorder = MakeStrong<EventRecorder>();
+  torrent->Subscribe(recorder);
+  torrent->SetDownloadLimitKB(3 * 1024);
+  ConnectToLocalPeer(*torrent, ListenPort(*seeder));
+  auto loaded = [&] {
+    SessionTotals totals;
+    leecher->GetTotals(totals);
+    return totals.loaded;
+  };
+  ASSERT_TRUE(PollUntil({seeder.Get(), leecher.Get()}, [&] { return loaded() >= kSize * 3 / 4; }, 60000))
+      << "loaded " << loaded();
+  EXPECT_LT(webSeedSent(), kSize / 8) << "the web seed served beside a peer that has everything";
+
+  seed = nullptr;
+  seeder = nullptr;
+  const uint64_t sentBefore = webSeedSent();
+  ASSERT_TRUE(PollUntil({leecher.Get()}, [&] { return recorder->finished > 0; }, 60000)) << "loaded " << loaded();
+  EXPECT_GT(webSeedSent(), sentBefore);
+  for (const char* file : {"data.pak", "small.bin"})
+    EXPECT_TRUE(SameFileContents(content / file, folder / "leech/Fallback-Patch" / file)) << file;
+  EXPECT_TRUE(recorder->errors.empty());
+}
+
+}  // namespace
+}  // namespace BitTorrent

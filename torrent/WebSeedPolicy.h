@@ -1,0 +1,51 @@
+#pragma once
+// Whether a torrent's web seeds serve. The publisher's servers carry every player who has nobody else to
+// fetch from; but on a patch day the players fetching the same patch can give it to each other, and a
+// launcher that takes whatever the fastest source offers pulls nearly a whole copy per player from the
+// publisher (on a fast line the server answers sooner than any peer). So the web seeds serve what the swarm
+// cannot: while no peer is connected, while a wanted piece we lack is with none of the connected peers (the
+// library asks every source for the rarest pieces first, so the web seeds fetch exactly those and the swarm
+// never stalls), and once the peers have sent less than a floor for a while. Otherwise they are taken out
+// and the peers carry the download.
+//
+// Threads: one caller (the torrent, on the main thread).
+
+#include "torrent/TorrentConfig.h"
+
+#include <libtorrent/bitfield.hpp>
+#include <libtorrent/units.hpp>
+
+#include <cstdint>
+#include <optional>
+
+namespace BitTorrent {
+
+using PieceSet = lt::typed_bitfield<lt::piece_index_t>;
+
+// What the connected BitTorrent peers of a torrent (web seeds not counted) give it, as one refresh saw it.
+struct SwarmSupply {
+  int peers = 0;
+  int payloadRate = 0;          // payload bytes per second they send us
+  bool missingPieces = false;   // a wanted piece we lack is with none of them
+};
+
+// Whether a piece in `wanted` and not in `had` is in none of `offered`. Pieces past the end of `had` or
+// `offered` (a bitfield the library has not filled yet) count as not there.
+bool LacksPieceNoPeerHas(const PieceSet& wanted, const PieceSet& had, const PieceSet& offered);
+
+class WebSeedPolicy {
+public:
+  explicit WebSeedPolicy(const WebSeedFallback& settings) : m_settings(settings) {}
+
+  // Web seeds serve from the start: a torrent knows of no peer before it has asked for them.
+  bool ShouldServe() const { return m_serve; }
+  // Takes what the peers supply at `tick` (milliseconds, wrapping); true when ShouldServe changed.
+  bool Update(const SwarmSupply& supply, uint32_t tick);
+
+private:
+  const WebSeedFallback m_settings;
+  bool m_serve = true;
+  std::optional<uint32_t> m_slowSince;  // tick of the first refresh of the current run below the floor
+};
+
+}  // namespace BitTorrent
