@@ -1,9 +1,8 @@
 #include "platform/FilesInUse.h"
 
 #include "platform/LoadedModules.h"
-#include "platform/Process.h"
+#include "platform/ProcessScan.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -12,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <system_error>
 
 namespace Platform {
 namespace {
@@ -97,27 +97,24 @@ bool IsOpenForWriting(const std::string& processFolder, const std::string& fd)
   return false;
 }
 
-void MarkOpenFiles(UseTable& table, pid_t pid)
+void MarkOpenFiles(UseTable& table, const ScannedProcess& process)
 {
-  const std::string processFolder = "/proc/" + std::to_string(pid);
-  DIR* fds = ::opendir((processFolder + "/fd").c_str());
-  if (!fds)
-    return;
-  while (dirent* entry = ::readdir(fds)) {
-    if (entry->d_name[0] == '.')
-      continue;
+  const std::string processFolder = process.ProcFolder();
+  std::error_code error;
+  for (std::filesystem::directory_iterator fds(processFolder + "/fd", error), end; !error && fds != end;
+       fds.increment(error)) {
+    const std::string fd = fds->path().filename().string();
     // stat follows the descriptor's link to the open file itself, even one renamed or deleted since.
-    FileId id = IdOf(processFolder + "/fd/" + entry->d_name);
-    if (!id.m_exists || !IsOpenForWriting(processFolder, entry->d_name))
+    FileId id = IdOf(fds->path().string());
+    if (!id.m_exists || !IsOpenForWriting(processFolder, fd))
       continue;
     table.Mark(id.m_device, id.m_inode, FileUse::OpenForWriting);
   }
-  ::closedir(fds);
 }
 
-void MarkCode(UseTable& table, pid_t pid)
+void MarkCode(UseTable& table, const ScannedProcess& process)
 {
-  for (const CodeMapping& mapping : CodeMappingsOf(pid))
+  for (const CodeMapping& mapping : CodeMappingsOf(process.Pid()))
     table.Mark(makedev(mapping.m_deviceMajor, mapping.m_deviceMinor), mapping.m_inode, FileUse::MappedAsCode);
 }
 
@@ -130,11 +127,11 @@ std::vector<FileUse> FindFileUses(const std::vector<std::filesystem::path>& file
     return table.Take();
   const pid_t self = ::getpid();
   MarkLocks(table, self);
-  for (pid_t pid : ListProcesses()) {
-    if (pid == self)
+  for (const ScannedProcess& process : ProcessScan()) {
+    if (process.Pid() == self)
       continue;
-    MarkOpenFiles(table, pid);
-    MarkCode(table, pid);
+    MarkOpenFiles(table, process);
+    MarkCode(table, process);
   }
   return table.Take();
 }

@@ -1,10 +1,10 @@
 #include "platform/GameProcess.h"
 
+#include "platform/ProcessScan.h"
 #include "platform/SpawnedProcess.h"
 
 #include <sys/types.h>
 
-#include <charconv>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -20,20 +20,6 @@ fs::path Canonical(const fs::path& path)
   std::error_code error;
   fs::path canonical = fs::weakly_canonical(fs::absolute(path, error), error);
   return error ? path : canonical;
-}
-
-// The executable of process `pid`; empty when it is gone or not ours to see.
-fs::path ExecutableOf(const std::string& pid)
-{
-  std::error_code error;
-  fs::path exe = fs::read_symlink(fs::path("/proc") / pid / "exe", error);
-  return error ? fs::path() : exe;
-}
-
-bool IsProcessOf(const std::string& pid, const fs::path& canonicalExecutable)
-{
-  fs::path exe = ExecutableOf(pid);
-  return !exe.empty() && exe == canonicalExecutable;
 }
 
 struct PublishedGame {
@@ -77,15 +63,10 @@ std::optional<pid_t> PublishedGamePid()
 
 bool IsExecutableRunning(const fs::path& executable)
 {
-  const fs::path wanted = Canonical(executable);
-  std::error_code error;
-  for (fs::directory_iterator it("/proc", error), end; !error && it != end; it.increment(error)) {
-    const std::string name = it->path().filename().string();
-    int pid = 0;
-    auto [rest, parsed] = std::from_chars(name.data(), name.data() + name.size(), pid);
-    if (parsed == std::errc() && rest == name.data() + name.size() && IsProcessOf(name, wanted))
+  const std::string wanted = Canonical(executable).string();
+  for (const ScannedProcess& process : ProcessScan())
+    if (process.Executable() == wanted)
       return true;
-  }
   return false;
 }
 

@@ -1,10 +1,11 @@
 #include "platform/Process.h"
 
+#include "platform/ProcessScan.h"
+
 #include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstring>
-#include <dirent.h>
 #include <glib.h>
 #include <poll.h>
 #include <sys/syscall.h>
@@ -134,26 +135,10 @@ std::string ProcessExecutablePath(pid_t pid)
 std::vector<pid_t> FindProcessesByExecutable(const std::string& path)
 {
   std::vector<pid_t> found;
-  for (pid_t pid : ListProcesses())
-    if (ProcessExecutablePath(pid) == path)
-      found.push_back(pid);
+  for (const ScannedProcess& process : ProcessScan())
+    if (process.Executable() == path)
+      found.push_back(process.Pid());
   return found;
-}
-
-std::vector<pid_t> ListProcesses()
-{
-  std::vector<pid_t> processes;
-  DIR* proc = opendir("/proc");
-  if (!proc)
-    return processes;
-  while (dirent* entry = readdir(proc)) {
-    char* end = nullptr;
-    long pid = std::strtol(entry->d_name, &end, 10);
-    if (pid > 0 && *end == 0)
-      processes.push_back(pid_t(pid));
-  }
-  closedir(proc);
-  return processes;
 }
 
 bool WaitForProcessExit(pid_t pid, uint32_t timeoutMs)

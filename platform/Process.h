@@ -90,8 +90,6 @@ pid_t ParentProcessId();
 std::string ProcessExecutablePath(pid_t pid);
 // The processes whose executable is exactly `path`.
 std::vector<pid_t> FindProcessesByExecutable(const std::string& path);
-// Every process this one can see in /proc, this one included.
-std::vector<pid_t> ListProcesses();
 
 // Waits until the process has ended or `timeoutMs` passed; true when it ended. Works for any process, not
 // only children.

@@ -19,13 +19,31 @@ enum class TorrentError {
   kOther,         // any other file or torrent error; the text is in GetErrorText()
 };
 
+// The library's state of a torrent, as the listener's OnTorrentState and ITorrent::GetState report it. The
+// library may add states: a value outside these is possible and means an unknown state.
+enum class LibraryState : int {
+  kGone = -1,  // the torrent left the session (GetState only)
+  kQueuedForChecking = 0,  // no longer reported
+  kCheckingFiles = 1,
+  kDownloadingMetadata = 2,
+  kDownloading = 3,
+  kFinished = 4,
+  kSeeding = 5,
+  kAllocating = 6,  // no longer reported
+  kCheckingResumeData = 7,
+};
+
+// Every wanted file is on disk: the torrent has finished or seeds.
+constexpr bool HasAllWanted(LibraryState state)
+{
+  return state == LibraryState::kFinished || state == LibraryState::kSeeding;
+}
+
 // Receives a torrent's events. Counted through a virtual base so that a job object can be a listener
 // besides being whatever else it is. Subscribers are held weakly.
 class ITorrentListener : public virtual RefCounter {
 public:
-  // The library's torrent state: 1 checking files, 2 downloading metadata, 3 downloading, 4 finished,
-  // 5 seeding, 7 checking resume data (0 and 6 are no longer reported).
-  virtual void OnTorrentState(int libraryState) {}
+  virtual void OnTorrentState(LibraryState state) {}
   virtual void OnTorrentPaused() {}
   virtual void OnTorrentResumed() {}
   // Every wanted file is complete; "torrents.log" already holds the torrent's statistics.
@@ -47,8 +65,8 @@ public:
   // file is not. Returns the bytes still wanted.
   virtual uint64_t SetWantedFiles(const std::vector<std::string>& names) = 0;
 
-  // The library's torrent state (see ITorrentListener::OnTorrentState); -1 when the torrent is gone.
-  virtual int GetState() const = 0;
+  // kGone when the torrent is gone.
+  virtual LibraryState GetState() const = 0;
   // False when the torrent is gone.
   virtual bool GetProgress(TorrentProgress& out) const = 0;
   // Appends the torrent's connected peers; false when the torrent is gone.

@@ -119,10 +119,10 @@ uint64_t Torrent::SetWantedFiles(const std::vector<std::string>& names)
   return m_wantedSize;
 }
 
-int Torrent::GetState() const
+LibraryState Torrent::GetState() const
 {
-  int state = -1;
-  Try([&] { state = int(m_handle.status({}).state); });
+  LibraryState state = LibraryState::kGone;
+  Try([&] { state = LibraryState(m_handle.status({}).state); });
   return state;
 }
 
@@ -211,7 +211,7 @@ void Torrent::Unsubscribe(const ITorrentListener* listener)
 void Torrent::HandleAlert(const lt::alert& alert)
 {
   if (auto* changed = lt::alert_cast<lt::state_changed_alert>(&alert))
-    Raise([&](ITorrentListener& listener) { listener.OnTorrentState(int(changed->state)); });
+    Raise([&](ITorrentListener& listener) { listener.OnTorrentState(LibraryState(changed->state)); });
   else if (lt::alert_cast<lt::torrent_paused_alert>(&alert))
     Raise([](ITorrentListener& listener) { listener.OnTorrentPaused(); });
   else if (lt::alert_cast<lt::torrent_resumed_alert>(&alert))

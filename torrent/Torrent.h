@@ -37,7 +37,7 @@ public:
   uint64_t GetWantedSize() const override { return m_wantedSize; }
   void CollectWantedFiles(std::vector<TorrentFileEntry>& list) const override;
   uint64_t SetWantedFiles(const std::vector<std::string>& names) override;
-  int GetState() const override;
+  LibraryState GetState() const override;
   bool GetProgress(TorrentProgress& out) const override;
   bool GetPeers(std::vector<PeerRecord>& list) const override;
   bool IsPaused() const override;

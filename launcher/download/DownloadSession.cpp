@@ -1,8 +1,11 @@
 #include "launcher/download/DownloadSession.h"
 
+#include "basic/Report.h"
 #include "config/GlobalVar.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
+
+#include <system_error>
 
 namespace TorrentsBased {
 namespace {
@@ -27,6 +30,10 @@ BitTorrent::TorrentConfig MakeDownloadConfig()
 
 Strong<BitTorrent::ITorrentSession> CreateDownloadSession(const std::filesystem::path& folder)
 {
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error)
+    KR_REPORT("Can't make the download folder %s: %s", folder.c_str(), error.message().c_str());
   return BitTorrent::CreateTorrentSession(MakeDownloadConfig(), folder, s_uploadLimit.GetInt());
 }
 

@@ -14,8 +14,8 @@ namespace TorrentsBased {
 
 BitTorrent::TorrentConfig MakeDownloadConfig();
 
-// A session over `folder` (where the fast-resume files live); none when the folder does not exist or the
-// library fails.
+// A session over `folder` (where the fast-resume files live), made with its parents when missing (a new
+// installation has no "Patches/" yet); none when it cannot be made or the library fails.
 Strong<BitTorrent::ITorrentSession> CreateDownloadSession(const std::filesystem::path& folder);
 
 }  // namespace TorrentsBased

@@ -1,6 +1,5 @@
 #include "launcher/download/PatchesDownloadFunctor.h"
 
-#include "basic/Report.h"
 #include "launcher/app/AppParams.h"
 #include "launcher/download/DownloadSession.h"
 #include "launcher/download/PatchFileNames.h"
@@ -9,9 +8,11 @@
 #include "nstl/StrProc.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
+#include "torrent/TorrentFiles.h"
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 #include <system_error>
 #include <utility>
 
@@ -72,8 +73,9 @@ bool PatchesDownloadFunctor::Start(bool full)
   }
 
   for (const Strong<PatchInfo>& patch : m_patches->m_patches) {
+    const fs::path torrentFile = *TorrentFilePath(GetFolder(), patch->m_torrentFile);
     Strong<BitTorrent::ITorrent> torrent =
-        GetSession()->AddTorrent(*TorrentFilePath(GetFolder(), patch->m_torrentFile));
+        full ? GetSession()->AddTorrent(torrentFile) : AddWithoutSkippedFiles(torrentFile);
     if (!torrent) {
       // The torrents added so far would start on their own (the library's queue manages them).
       m_torrents.clear();
@@ -82,57 +84,25 @@ bool PatchesDownloadFunctor::Start(bool full)
       GetView()->OnTorrentError();
       return false;
     }
-    if (!full)
-      LeaveOutSkippedFiles(*torrent);
     m_torrents.push_back(std::move(torrent));
-  }
-  if (!CreateSpaceChecker()) {
-    LeaveTimer();
-    return false;
   }
   return RunTorrents(m_torrents, kTickPeriodMs);
 }
 
-void PatchesDownloadFunctor::LeaveOutSkippedFiles(BitTorrent::ITorrent& torrent)
+Strong<BitTorrent::ITorrent> PatchesDownloadFunctor::AddWithoutSkippedFiles(const fs::path& torrentFile)
 {
-  std::vector<BitTorrent::TorrentFileEntry> files;
-  torrent.CollectWantedFiles(files);
+  std::optional<std::vector<BitTorrent::TorrentFileEntry>> files = BitTorrent::ReadTorrentFileList(torrentFile);
+  if (!files)
+    return nullptr;
   std::vector<std::string> wanted;
-  for (const BitTorrent::TorrentFileEntry& file : files) {
-    if (IsSkippedPatchFile(file.path))
-      m_skippedFiles.push_back(file.path);
-    else
-      wanted.push_back(file.path);
-  }
-  torrent.SetWantedFiles(wanted);
-}
-
-bool PatchesDownloadFunctor::Tick(uint64_t elapsedMs)
-{
-  // A report may lead the page to replace this job.
-  Strong<PatchesDownloadFunctor> keepAlive(this);
-  TickByStatus(elapsedMs);
-  return true;
-}
-
-void PatchesDownloadFunctor::OnTorrentFinished()
-{
-  if (!IsRunning() || !AllTorrentsFinished() || !AllTorrentsComplete())
-    return;
-  SetStatus(kAllFinished);
-}
-
-bool PatchesDownloadFunctor::AllTorrentsComplete() const
-{
-  for (const Strong<BitTorrent::ITorrent>& torrent : m_torrents) {
-    const int state = torrent->GetState();
-    if (state != 4 && state != 5) {
-      KR_REPORT("Torrent %s finished in state %d", torrent->GetName().c_str(), state);
-      GetView()->OnTorrentError();
-      return false;
-    }
-  }
-  return true;
+  std::vector<std::string> skipped;
+  for (const BitTorrent::TorrentFileEntry& file : *files)
+    (IsSkippedPatchFile(file.path) ? skipped : wanted).push_back(file.path);
+  // Wanted from the add on: the library's queue may start the torrent before a later selection holds.
+  Strong<BitTorrent::ITorrent> torrent = GetSession()->AddTorrentWanting(torrentFile, GetFolder(), wanted);
+  if (torrent)
+    m_skippedFiles.insert(m_skippedFiles.end(), skipped.begin(), skipped.end());
+  return torrent;
 }
 
 Strong<CumulativePatch> PatchesDownloadFunctor::ListDownloadedFiles() const
@@ -163,9 +133,8 @@ Strong<CumulativePatch> PatchesDownloadFunctor::ListDownloadedFiles() const
   return result;
 }
 
-void PatchesDownloadFunctor::OnResumeDataSaved()
+void PatchesDownloadFunctor::OnDownloadComplete()
 {
-  LeaveTimer();
   // Only now: a finished torrent's last pieces may still wait in the disk cache, which saving the resume
   // data flushed, and a file the library has not written yet does not exist.
   m_result = ListDownloadedFiles();

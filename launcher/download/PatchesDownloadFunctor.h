@@ -37,8 +37,6 @@ public:
   // `full`: every file of every patch, the "_1" files included. False when the job cannot start (no timer,
   // no space checker, a torrent that cannot be added, or a failure the first tick reports).
   bool Start(bool full) override;
-  bool Tick(uint64_t elapsedMs) override;
-  void OnTorrentFinished() override;
 
   // Empty until every torrent has finished and its files are on disk.
   const Strong<CumulativePatch>& GetResult() const { return m_result; }
@@ -49,13 +47,12 @@ private:
   static constexpr uint32_t kFailureTickMs = 10;
   static constexpr uint32_t kTickPeriodMs = 2000;
 
-  // The torrent's wanted files without its "_1" patch files, which join the skipped files.
-  void LeaveOutSkippedFiles(BitTorrent::ITorrent& torrent);
-  // False (after "Patching.OnTorrentError") when a torrent has not finished.
-  bool AllTorrentsComplete() const;
+  // Adds the torrent wanting every file but its "_1" patch files, which join the skipped files; null when it
+  // cannot be added.
+  Strong<BitTorrent::ITorrent> AddWithoutSkippedFiles(const std::filesystem::path& torrentFile);
   // The downloaded files of each patch: its version file, its patch files, and the tool.
   Strong<CumulativePatch> ListDownloadedFiles() const;
-  void OnResumeDataSaved() override;
+  void OnDownloadComplete() override;
 
   Strong<PatchInfos> m_patches;
   std::vector<std::string> m_skippedFiles;

@@ -13,24 +13,13 @@
 #include <utility>
 
 namespace TorrentsBased {
+using BitTorrent::LibraryState;
 namespace {
 
 GlobalVar s_prepatchLimitActive("prepatch_limit_active");
 GlobalVar s_prepatchLimitRun("prepatch_limit_run");
 
 constexpr double kEpsilon = 0.0001;
-
-// The library's torrent states (ITorrentListener::OnTorrentState).
-enum LibraryState : int {
-  kQueuedForChecking = 0,
-  kCheckingFiles = 1,
-  kDownloadingMetadata = 2,
-  kDownloadingState = 3,
-  kFinishedState = 4,
-  kSeeding = 5,
-  kAllocating = 6,
-  kCheckingResumeData = 7,
-};
 
 }  // namespace
 
@@ -100,8 +89,7 @@ void TorrentBasedDownloadFunctorBase::InstallAlertHandler()
     Strong<TorrentBasedDownloadFunctorBase> keepAlive(this);
     PollSession();
     // A finished download completes as soon as its resume data is saved, not on the next tick.
-    if (m_timer && m_status == kAllFinished && m_session && m_session->GetFlag())
-      OnResumeDataSaved();
+    CompleteWhenSaved();
   });
   m_session->InstallAlertHandler(m_waker->WakeFunction());
 }
@@ -109,6 +97,10 @@ void TorrentBasedDownloadFunctorBase::InstallAlertHandler()
 bool TorrentBasedDownloadFunctorBase::RunTorrents(const std::vector<Strong<BitTorrent::ITorrent>>& torrents,
                                                   uint32_t periodMs)
 {
+  if (!CreateSpaceChecker() || (!m_timer && !CreateTimer())) {
+    LeaveTimer();
+    return false;
+  }
   InstallAlertHandler();
   ManageSpeed();
   for (const Strong<BitTorrent::ITorrent>& torrent : torrents) {
@@ -144,30 +136,46 @@ void TorrentBasedDownloadFunctorBase::ReportDiskSpace()
   m_view->OnDiskSpaceError();
 }
 
-void TorrentBasedDownloadFunctorBase::OnTorrentState(int libraryState)
+void TorrentBasedDownloadFunctorBase::OnTorrentState(LibraryState state)
 {
-  switch (libraryState) {
-  case kCheckingFiles:
-  case kCheckingResumeData:
+  switch (state) {
+  case LibraryState::kCheckingFiles:
+  case LibraryState::kCheckingResumeData:
     if (m_status == kWaiting || m_status == kDownloading)
       m_view->OnChecking();
     break;
-  case kDownloadingMetadata:
-  case kAllocating:
+  case LibraryState::kDownloadingMetadata:
+  case LibraryState::kAllocating:
     if (m_status == kWaiting)
       m_view->OnConnecting();
     break;
-  case kDownloadingState:
+  case LibraryState::kDownloading:
     if (IsRunning())
       m_status = kDownloading;
     break;
-  case kQueuedForChecking:
-  case kFinishedState:
-  case kSeeding:
+  case LibraryState::kQueuedForChecking:
+  case LibraryState::kFinished:
+  case LibraryState::kSeeding:
     break;
   default:
     m_view->OnTorrentError();
   }
+}
+
+void TorrentBasedDownloadFunctorBase::OnTorrentFinished()
+{
+  if (!IsRunning() || !AllTorrentsFinished())
+    return;
+  for (const Strong<TorrentState>& listener : m_listeners) {
+    Strong<BitTorrent::ITorrent> torrent = listener->GetTorrent();
+    const LibraryState state = torrent ? torrent->GetState() : LibraryState::kGone;
+    if (!BitTorrent::HasAllWanted(state)) {
+      KR_REPORT("Torrent %s finished in state %d", torrent ? torrent->GetName().c_str() : "(gone)", int(state));
+      EndWithFailure(kTorrentFailure);
+      return;
+    }
+  }
+  m_status = kAllFinished;
 }
 
 void TorrentBasedDownloadFunctorBase::OnTorrentError(BitTorrent::TorrentError error)
@@ -231,7 +239,7 @@ void TorrentBasedDownloadFunctorBase::Report(uint64_t elapsedMs)
     totals.downloadRate = 0;
     totals.uploadRate = 0;
     m_view->OnProgress(totals, m_totalSize);
-    if (AnyTorrentInState(kCheckingFiles))
+    if (AnyTorrentInState(LibraryState::kCheckingFiles))
       m_view->OnChecking();
   }
 }
@@ -244,10 +252,12 @@ void TorrentBasedDownloadFunctorBase::OnResumeDataNeeded()
   m_session->SaveResumeData();
 }
 
-void TorrentBasedDownloadFunctorBase::TickByStatus(uint64_t elapsedMs)
+bool TorrentBasedDownloadFunctorBase::Tick(uint64_t elapsedMs)
 {
+  // A report may lead the page to replace this job.
+  Strong<TorrentBasedDownloadFunctorBase> keepAlive(this);
   if (!m_timer)
-    return;
+    return true;
   PollSession();
   switch (m_status) {
   case kDownloading:
@@ -257,26 +267,46 @@ void TorrentBasedDownloadFunctorBase::TickByStatus(uint64_t elapsedMs)
     m_view->OnIdle(elapsedMs);
     break;
   case kTorrentFailure:
-    LeaveTimer();
-    m_view->OnTorrentError();
-    break;
   case kAccessFailure:
-    LeaveTimer();
-    m_view->OnAccessRightsError();
-    break;
   case kDiskSpaceFailure:
-    ReportDiskSpace();
-    m_view->OnIdle(elapsedMs);
+    EndWithFailure(m_status);
     break;
   case kAllFinished:
-    if (m_session && m_session->GetFlag())
-      OnResumeDataSaved();
+    CompleteWhenSaved();
     break;
   default:
     if (NeedsSpeedManagement())
       ManageSpeed();
     m_view->OnIdle(elapsedMs);
   }
+  return true;
+}
+
+void TorrentBasedDownloadFunctorBase::EndWithFailure(int32_t status)
+{
+  m_status = status;
+  if (status == kDiskSpaceFailure) {
+    ReportDiskSpace();
+  } else {
+    LeaveTimer();
+    if (status == kAccessFailure)
+      m_view->OnAccessRightsError();
+    else
+      m_view->OnTorrentError();
+  }
+  OnDownloadFailed(status);
+}
+
+void TorrentBasedDownloadFunctorBase::CompleteWhenSaved()
+{
+  if (m_timer && m_status == kAllFinished && m_session && m_session->GetFlag())
+    Complete();
+}
+
+void TorrentBasedDownloadFunctorBase::Complete()
+{
+  LeaveTimer();
+  OnDownloadComplete();
 }
 
 bool TorrentBasedDownloadFunctorBase::NeedsSpeedManagement() const
@@ -333,10 +363,10 @@ double TorrentBasedDownloadFunctorBase::GameAwareLimitKB()
   return -1;
 }
 
-bool TorrentBasedDownloadFunctorBase::AnyTorrentInState(int libraryState) const
+bool TorrentBasedDownloadFunctorBase::AnyTorrentInState(LibraryState state) const
 {
   for (const Strong<TorrentState>& listener : m_listeners)
-    if (listener->GetLastState() == libraryState)
+    if (listener->GetLastState() == state)
       return true;
   return false;
 }

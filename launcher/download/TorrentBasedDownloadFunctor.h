@@ -1,8 +1,10 @@
 #pragma once
 // The base of the torrent-based download jobs (patches, the launcher's files, repair packages): the job's
-// status word and how the torrents' events move it, the periodic progress and peer reports, and the speed
-// management (the page's reserved channel, the game running beside a pre-patch download). The concrete
-// jobs add which torrents they start and what they do on completion.
+// status word and how the torrents' events move it, the work of each tick by the status word (progress and
+// peer reports, the speed management for the page's reserved channel and a game running beside a pre-patch
+// download, the reported end), and the check that every finished torrent holds all its wanted files. The
+// concrete jobs add which torrents they start and what they do on completion (OnDownloadComplete), and may
+// hear of the failure that ended them (OnDownloadFailed).
 //
 // A job owns its view, session, timer and space checker. The session's events reach the job through one
 // TorrentState per torrent; the job polls the session on every tick and whenever the library wakes the
@@ -46,8 +48,8 @@ class ITorrentBasedDownloadFunctor : public IDiskSpaceEnoughHandler {
 public:
   // The timer's tick, with the milliseconds since the previous one.
   virtual bool Tick(uint64_t elapsedMs) = 0;
-  // The library's torrent state number (ITorrentListener::OnTorrentState).
-  virtual void OnTorrentState(int libraryState) = 0;
+  // A torrent's library state (ITorrentListener::OnTorrentState).
+  virtual void OnTorrentState(BitTorrent::LibraryState state) = 0;
   virtual void OnTorrentResumed() = 0;
   virtual void OnTorrentPaused() = 0;
   virtual void OnTorrentError(BitTorrent::TorrentError error) = 0;
@@ -70,13 +72,20 @@ public:
   ~TorrentBasedDownloadFunctorBase() override;
 
   void ReportDiskSpace() override;
-  void OnTorrentState(int libraryState) override;
+  // The work of a tick by the status word: while the download runs the speed management and the report;
+  // a failure is reported once and leaves the timer; once every torrent has finished and the session has
+  // saved the resume data, the completion. Nothing once the timer is gone: a reported end is final.
+  bool Tick(uint64_t elapsedMs) override;
+  void OnTorrentState(BitTorrent::LibraryState state) override;
   void OnTorrentError(BitTorrent::TorrentError error) override;
   // A torrent resumed: the download is active again, or lacks disk space when the reserve is not free.
   void OnTorrentResumed() override;
   // A torrent paused: the job waits once no torrent is active.
   void OnTorrentPaused() override;
   void Report(uint64_t elapsedMs) override;
+  // Once every torrent has finished: the status word waits for the resume data when each holds all its
+  // wanted files; otherwise the download fails as a torrent failure.
+  void OnTorrentFinished() override;
   void OnResumeDataNeeded() override;
 
   int32_t GetStatus() const { return m_status; }
@@ -100,9 +109,10 @@ protected:
   // True when more than the reserve is free on the download's disk.
   bool HasSpaceReserve() const;
 
-  // The end of a start: the library wakes the main loop for the session's events, the speed limit holds from
-  // the first request on, each torrent is watched and resumed, the timer ticks every `periodMs`, and the page
-  // learns that the download started. False (timer left) when the timer does not start.
+  // The end of a start: the space checker and the timer (unless the job made it already) are made, the
+  // library wakes the main loop for the session's events, the speed limit holds from the first request on,
+  // each torrent is watched and resumed, the timer ticks every `periodMs`, and the page learns that the
+  // download started. False (timer left) when the checker or the timer cannot be made or started.
   bool RunTorrents(const std::vector<Strong<BitTorrent::ITorrent>>& torrents, uint32_t periodMs);
 
   // Drops the session (and with it the torrents nobody else holds): the job is over before it ran.
@@ -127,19 +137,18 @@ protected:
   // (the published game process) is in front, prepatch_limit_run while it runs, otherwise none (-1).
   static double GameAwareLimitKB();
 
-  // The work of a tick by the status word: while the download runs the speed management and the report;
-  // a failure is reported once and leaves the timer; once every torrent has finished and the session has
-  // saved the resume data, OnResumeDataSaved. Nothing once the timer is gone: a reported end is final.
-  void TickByStatus(uint64_t elapsedMs);
-  // The download is complete and its resume data saved: the job's completion.
-  virtual void OnResumeDataSaved() = 0;
+  // Leaves the timer and completes the job (OnDownloadComplete).
+  void Complete();
+  // The download is complete and its resume data saved (the timer is left): the job's own completion.
+  virtual void OnDownloadComplete() = 0;
+  // The page was told of the failure that ended the job (`status`: kTorrentFailure, kAccessFailure or
+  // kDiskSpaceFailure) and the timer is left.
+  virtual void OnDownloadFailed(int32_t status) {}
 
   // Whether the status word still follows the torrents' events: no failure reported and not finished.
   bool IsRunning() const { return m_status == kWaiting || m_status == kDownloading || m_status == kActiveAgain; }
   void SetStatus(int32_t status) { m_status = status; }
-  bool AnyTorrentInState(int libraryState) const;
-  // Every torrent the job watches has finished.
-  bool AllTorrentsFinished() const;
+  bool AnyTorrentInState(BitTorrent::LibraryState state) const;
 
   const Strong<ITorrentBasedDownloadView>& GetView() const { return m_view; }
   const Strong<BitTorrent::ITorrentSession>& GetSession() const { return m_session; }
@@ -147,6 +156,13 @@ protected:
   const Strong<IDiskSpaceChecker>& GetSpaceChecker() const { return m_spaceChecker; }
 
 private:
+  // Sets the failure `status`, leaves the timer, tells the page and the job.
+  void EndWithFailure(int32_t status);
+  // Completes the job once every torrent has finished and the session saved the resume data.
+  void CompleteWhenSaved();
+  // Every torrent the job watches has finished.
+  bool AllTorrentsFinished() const;
+
   Strong<ITorrentBasedDownloadView> m_view;
   Strong<BitTorrent::ITorrentSession> m_session;
   Strong<Timer> m_timer;

@@ -6,17 +6,17 @@
 namespace TorrentsBased {
 
 TorrentState::TorrentState(const Strong<BitTorrent::ITorrent>& torrent, const Weak<ITorrentBasedDownloadFunctor>& job)
-    : m_job(job)
+    : m_torrent(torrent), m_job(job)
 {
   BitTorrent::WriteTorrentLog("Starting downloading torrent: " + torrent->GetName());
   torrent->Subscribe(Weak<BitTorrent::ITorrentListener>(this));
 }
 
-void TorrentState::OnTorrentState(int libraryState)
+void TorrentState::OnTorrentState(BitTorrent::LibraryState state)
 {
-  m_lastState = libraryState;
+  m_lastState = state;
   if (Strong<ITorrentBasedDownloadFunctor> job = m_job.Lock())
-    job->OnTorrentState(libraryState);
+    job->OnTorrentState(state);
 }
 
 void TorrentState::OnTorrentPaused()

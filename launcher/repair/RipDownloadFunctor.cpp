@@ -50,8 +50,6 @@ Strong<RipDownloadFunctor> RipDownloadFunctor::Create(Strong<RipDownloadView> vi
 {
   if (!view || !info || files.empty() || params.m_patchesDir.empty())
     return nullptr;
-  std::error_code ignored;
-  fs::create_directories(params.m_patchesDir, ignored);
   Strong<BitTorrent::ITorrentSession> session = CreateDownloadSession(params.m_patchesDir);
   if (!session)
     return nullptr;
@@ -98,11 +96,6 @@ bool RipDownloadFunctor::Start(bool)
   }
   if (!AddRepairTorrent(wanted))
     return FailStart();
-
-  if (!CreateSpaceChecker() || !CreateTimer()) {
-    LeaveTimer();
-    return false;
-  }
   return RunTorrents({m_torrent}, kTickPeriodMs);
 }
 
@@ -152,31 +145,17 @@ bool RipDownloadFunctor::FailStart()
 
 bool RipDownloadFunctor::Tick(uint64_t elapsedMs)
 {
+  if (!m_nothingToFetch)
+    return TorrentBasedDownloadFunctorBase::Tick(elapsedMs);
   // A report may lead the page to replace this job.
   Strong<RipDownloadFunctor> keepAlive(this);
-  if (m_nothingToFetch) {
-    if (GetTimer())
-      OnResumeDataSaved();
-    return true;
-  }
-  TickByStatus(elapsedMs);
+  if (GetTimer())
+    Complete();
   return true;
 }
 
-void RipDownloadFunctor::OnTorrentFinished()
+void RipDownloadFunctor::OnDownloadComplete()
 {
-  if (!IsRunning() || !AllTorrentsFinished())
-    return;
-  const int state = m_torrent->GetState();
-  if (state == 4 || state == 5)
-    SetStatus(kAllFinished);
-  else
-    GetView()->OnTorrentError();
-}
-
-void RipDownloadFunctor::OnResumeDataSaved()
-{
-  LeaveTimer();
   auto package = MakeStrong<Repair::RepairPackage>();
   package->m_files = m_files;
   package->m_folder = GetFolder();

@@ -41,8 +41,8 @@ public:
   // `full` is not used: a repair wants the damaged files only. True when the download started, or when the
   // launcher's reinstallation was asked instead.
   bool Start(bool full = false) override;
+  // A list of empty files only completes on the first tick; otherwise as every download does.
   bool Tick(uint64_t elapsedMs) override;
-  void OnTorrentFinished() override;
 
   // The downloaded package; empty until the download completed.
   const Strong<Repair::RepairPackage>& GetPackage() const { return m_package; }
@@ -64,7 +64,7 @@ private:
   bool AddRepairTorrent(const std::vector<std::string>& wanted);
   // The start failed after the torrents were written: "Repair.OnError".
   bool FailStart();
-  void OnResumeDataSaved() override;
+  void OnDownloadComplete() override;
 
   const std::vector<Game::RipFile> m_files;
   Strong<RipPatchInfo> m_info;

@@ -24,12 +24,10 @@ public:
   // Adds the torrent (the flag is not used: every file is wanted) and starts the 2000 ms ticks. False, after
   // "LauncherDownload.OnTorrentError" when the torrent cannot be added.
   bool Start(bool full) override;
-  bool Tick(uint64_t elapsedMs) override;
-  void OnTorrentFinished() override;
 
 private:
-  // The files are complete: the timer is left and the page told.
-  void OnResumeDataSaved() override;
+  // The files are complete: the page is told.
+  void OnDownloadComplete() override;
 
   static constexpr uint32_t kTickPeriodMs = 2000;
 

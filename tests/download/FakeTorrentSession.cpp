@@ -38,7 +38,7 @@ uint64_t FakeTorrent::SetWantedFiles(const std::vector<std::string>& names)
 bool FakeTorrent::GetProgress(BitTorrent::TorrentProgress& out) const
 {
   out = {};
-  out.percent = m_state >= 4 ? 100 : 0;
+  out.percent = BitTorrent::HasAllWanted(m_state) ? 100 : 0;
   return true;
 }
 
@@ -55,7 +55,7 @@ void FakeTorrent::Raise(const std::function<void(BitTorrent::ITorrentListener&)>
       event(*listener);
 }
 
-void FakeTorrent::ReportState(int state)
+void FakeTorrent::ReportState(BitTorrent::LibraryState state)
 {
   m_state = state;
   Raise([&](BitTorrent::ITorrentListener& listener) { listener.OnTorrentState(state); });
@@ -63,7 +63,7 @@ void FakeTorrent::ReportState(int state)
 
 void FakeTorrent::Finish()
 {
-  m_state = 5;
+  m_state = BitTorrent::LibraryState::kSeeding;
   Raise([](BitTorrent::ITorrentListener& listener) { listener.OnTorrentFinished(); });
 }
 

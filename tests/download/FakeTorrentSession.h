@@ -19,7 +19,7 @@ public:
   uint64_t GetWantedSize() const override;
   void CollectWantedFiles(std::vector<BitTorrent::TorrentFileEntry>& list) const override;
   uint64_t SetWantedFiles(const std::vector<std::string>& names) override;
-  int GetState() const override { return m_state; }
+  BitTorrent::LibraryState GetState() const override { return m_state; }
   bool GetProgress(BitTorrent::TorrentProgress& out) const override;
   bool GetPeers(std::vector<BitTorrent::PeerRecord>& list) const override { return false; }
   bool IsPaused() const override { return m_paused; }
@@ -34,10 +34,10 @@ public:
   // Calls every live listener, as the session's Poll() would.
   void Raise(const std::function<void(BitTorrent::ITorrentListener&)>& event);
   // Reports the library state `state` and remembers it.
-  void ReportState(int state);
+  void ReportState(BitTorrent::LibraryState state);
   void Finish();
 
-  int m_state = 3;
+  BitTorrent::LibraryState m_state = BitTorrent::LibraryState::kDownloading;
   bool m_paused = true;
   std::vector<std::string> m_wantedNames;  // the last SetWantedFiles; empty before
 

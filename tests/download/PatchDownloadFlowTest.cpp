@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <libtorrent/torrent_info.hpp>
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -71,6 +73,20 @@ protected:
     return state ? state->GetResult() : nullptr;
   }
   std::string Downloaded(const std::string& path) const { return m_tree / ("Patches/" + path); }
+  // The body bytes the web seed sent of the files named `name`, whichever patch's.
+  uint64_t BytesSentOf(const std::string& name) const
+  {
+    uint64_t sent = 0;
+    for (const TestSupport::NginxServer::Request& request : m_nginx->Requests())
+      if (fs::path(request.uri).filename() == name)
+        sent += request.bytesSent;
+    return sent;
+  }
+  // The piece length of the published torrent of the patch to `version`.
+  uint64_t PieceLengthOf(const std::string& version) const
+  {
+    return uint64_t(lt::torrent_info((m_server / ("patch/torrents/" + version + ".torrent")).string()).piece_length());
+  }
 };
 
 TEST_F(PatchDownloadFlowTest, DownloadsTheRouteFromTheWebSeedWithoutTheSkippedFiles)
@@ -91,6 +107,10 @@ TEST_F(PatchDownloadFlowTest, DownloadsTheRouteFromTheWebSeedWithoutTheSkippedFi
     EXPECT_TRUE(fs::exists(Downloaded(std::string(version) + ".torrent.fastresume")));
   }
 
+  // A skipped file shares at most its first and its last piece with the wanted files around it.
+  EXPECT_LE(BytesSentOf("data_1.patch"), 2 * (PieceLengthOf("1.0.2") + PieceLengthOf("1.0.3")))
+      << "the skipped files were fetched";
+
   Strong<CumulativePatch> result = Result();
   ASSERT_TRUE(result);
   EXPECT_EQ(result->m_toolPath, Downloaded("1.0.3/DudeVuvodud.exe"));
@@ -98,6 +118,15 @@ TEST_F(PatchDownloadFlowTest, DownloadsTheRouteFromTheWebSeedWithoutTheSkippedFi
   EXPECT_EQ(result->m_patches[1].m_version, "1.0.3");
   EXPECT_EQ(result->m_patches[1].m_gameVersionFile, Downloaded("1.0.3/game.version"));
   EXPECT_EQ(result->m_patches[0].m_patchFiles, Strings{Downloaded("1.0.2/data.patch")});
+}
+
+TEST_F(PatchDownloadFlowTest, AnInstallationWithoutAPatchFolderGetsOne)
+{
+  fs::remove_all(m_params->m_patchesDir);
+  ASSERT_TRUE(Command(CommandCode::InitialCheck));
+  ASSERT_TRUE(RequestAndDownload()) << testing::PrintToString(PageEvents());
+  ASSERT_TRUE(WaitForEvent("Patching.OnDownloadComplete", 60s)) << testing::PrintToString(PageEvents());
+  EXPECT_EQ(ReadWholeFile(Downloaded("1.0.3/data.patch")), PatternBytes(kDataSize, 1));
 }
 
 TEST_F(PatchDownloadFlowTest, ATorrentThatCannotBeAddedIsATorrentError)

@@ -9,6 +9,7 @@
 #include "tests/download/FakeTorrentSession.h"
 #include "tests/io/TempFolder.h"
 #include "tests/launcher/FakeMainWindow.h"
+#include "torrent/TorrentMaker.h"
 
 #include <gtest/gtest.h>
 
@@ -27,11 +28,13 @@ using namespace TorrentsBased;
 using TorrentsBased::Fixtures::FakeTorrent;
 using TorrentsBased::Fixtures::FakeTorrentSession;
 using Strings = std::vector<std::string>;
+using BitTorrent::LibraryState;
 
+// In the order a torrent lists them.
 std::vector<BitTorrent::TorrentFileEntry> PatchFiles(const std::string& name)
 {
-  return {{name + "/DudeVuvodud.exe", 100}, {name + "/game.version", 200}, {name + "/data.patch", 3000},
-          {name + "/data_1.patch", 40000}};
+  return {{name + "/data.patch", 3000}, {name + "/data_1.patch", 40000}, {name + "/DudeVuvodud.exe", 100},
+          {name + "/game.version", 200}};
 }
 
 class PatchesDownloadJobTest : public testing::Test {
@@ -45,8 +48,22 @@ protected:
       m_session->m_torrents[std::string(version) + ".torrent"] = MakeStrong<FakeTorrent>(version, PatchFiles(version));
       m_patches->m_patches.push_back(MakeStrong<PatchInfo>(version, PatchInfo::kRoutePatch,
                                                            std::string("torrents/") + version + ".torrent",
-                                                           std::string("torrent of ") + version));
+                                                           TorrentOf(version)));
     }
+  }
+
+  // A real torrent of the patch's files (the job reads which files a torrent holds before adding it).
+  std::string TorrentOf(const std::string& version)
+  {
+    const fs::path content = m_temp / ("content/" + version);
+    fs::create_directories(content);
+    for (const BitTorrent::TorrentFileEntry& file : PatchFiles(version))
+      m_temp.WriteFile("content/" + file.path, std::string(file.size, 'p'));
+    BitTorrent::TorrentMakeOptions options;
+    options.v1Only = true;
+    const BitTorrent::MadeTorrent made = BitTorrent::MakeTorrent(content, options);
+    EXPECT_FALSE(made.data.empty()) << made.error;
+    return std::string(made.data.begin(), made.data.end());
   }
 
   Strong<PatchesDownloadFunctor> MakeJob()
@@ -93,10 +110,10 @@ TEST_F(PatchesDownloadJobTest, DownloadsTheRouteWithoutTheSkippedFilesAndAssembl
 {
   Strong<PatchesDownloadFunctor> job = MakeJob();
   ASSERT_TRUE(job->Start(false));
-  EXPECT_EQ(ReadWholeFile(m_folder / "torrents/1.0.2.torrent"), "torrent of 1.0.2");
-  EXPECT_EQ(ReadWholeFile(m_folder / "torrents/1.0.3.torrent"), "torrent of 1.0.3");
+  EXPECT_EQ(ReadWholeFile(m_folder / "torrents/1.0.2.torrent"), m_patches->m_patches[0]->m_torrent);
+  EXPECT_EQ(ReadWholeFile(m_folder / "torrents/1.0.3.torrent"), m_patches->m_patches[1]->m_torrent);
   EXPECT_EQ(m_session->m_added, (std::vector<fs::path>{m_folder / "torrents/1.0.2.torrent", m_folder / "torrents/1.0.3.torrent"}));
-  EXPECT_EQ(Torrent("1.0.2").m_wantedNames, (Strings{"1.0.2/DudeVuvodud.exe", "1.0.2/game.version", "1.0.2/data.patch"}));
+  EXPECT_EQ(Torrent("1.0.2").m_wantedNames, (Strings{"1.0.2/data.patch", "1.0.2/DudeVuvodud.exe", "1.0.2/game.version"}));
   EXPECT_EQ(job->GetSkippedFiles(), (Strings{"1.0.2/data_1.patch", "1.0.3/data_1.patch"}));
   EXPECT_EQ(job->GetTotalSize(), 2u * 3300);
   EXPECT_FALSE(Torrent("1.0.3").m_paused);
@@ -106,7 +123,7 @@ TEST_F(PatchesDownloadJobTest, DownloadsTheRouteWithoutTheSkippedFilesAndAssembl
 
   ResumeAll();
   EXPECT_EQ(job->GetStatus(), kActiveAgain);
-  Torrent("1.0.2").ReportState(3);
+  Torrent("1.0.2").ReportState(LibraryState::kDownloading);
   EXPECT_EQ(job->GetStatus(), kDownloading);
   m_session->m_totals = {3300, 7, 1000, 20, 1, 123};
   job->Tick(2000);
@@ -203,29 +220,29 @@ TEST_F(PatchesDownloadJobTest, ATorrentThatCannotBeAddedFailsTheStart)
 TEST_F(PatchesDownloadJobTest, TorrentStatesMoveTheStatusAndTellThePage)
 {
   struct Case {
-    int libraryState;
-    int32_t statusBefore;  // kWaiting, or kDownloading after state 3
+    LibraryState state;
+    int32_t statusBefore;  // kWaiting, or kDownloading after the state "downloading"
     Strings events;
     int32_t statusAfter;
   };
   const Case cases[] = {
-      {1, kWaiting, {"Downloader.OnChecking"}, kWaiting},
-      {7, kDownloading, {"Downloader.OnChecking"}, kDownloading},
-      {2, kWaiting, {"Downloader.OnConnecting"}, kWaiting},
-      {6, kDownloading, {}, kDownloading},
-      {3, kWaiting, {}, kDownloading},
-      {0, kWaiting, {}, kWaiting},
-      {5, kDownloading, {}, kDownloading},
-      {9, kWaiting, {"Patching.OnTorrentError"}, kWaiting},
+      {LibraryState::kCheckingFiles, kWaiting, {"Downloader.OnChecking"}, kWaiting},
+      {LibraryState::kCheckingResumeData, kDownloading, {"Downloader.OnChecking"}, kDownloading},
+      {LibraryState::kDownloadingMetadata, kWaiting, {"Downloader.OnConnecting"}, kWaiting},
+      {LibraryState::kAllocating, kDownloading, {}, kDownloading},
+      {LibraryState::kDownloading, kWaiting, {}, kDownloading},
+      {LibraryState::kQueuedForChecking, kWaiting, {}, kWaiting},
+      {LibraryState::kSeeding, kDownloading, {}, kDownloading},
+      {LibraryState(9), kWaiting, {"Patching.OnTorrentError"}, kWaiting},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.libraryState);
+    SCOPED_TRACE(int(c.state));
     Strong<PatchesDownloadFunctor> job = MakeJob();
     ASSERT_TRUE(job->Start(false));
     if (c.statusBefore == kDownloading)
-      job->OnTorrentState(3);
+      job->OnTorrentState(LibraryState::kDownloading);
     m_window.m_calls.clear();
-    job->OnTorrentState(c.libraryState);
+    job->OnTorrentState(c.state);
     EXPECT_EQ(Names(), c.events);
     EXPECT_EQ(job->GetStatus(), c.statusAfter);
   }
@@ -244,12 +261,12 @@ TEST_F(PatchesDownloadJobTest, TorrentErrorsEndTheJobOnTheNextTick)
     SCOPED_TRACE(c.event);
     Strong<PatchesDownloadFunctor> job = MakeJob();
     ASSERT_TRUE(job->Start(false));
-    Torrent("1.0.2").ReportState(3);
+    Torrent("1.0.2").ReportState(LibraryState::kDownloading);
     m_window.m_calls.clear();
     Torrent("1.0.2").Raise([&](BitTorrent::ITorrentListener& listener) { listener.OnTorrentError(c.error); });
     Torrent("1.0.3").Raise(
         [](BitTorrent::ITorrentListener& listener) { listener.OnTorrentError(BitTorrent::TorrentError::kOther); });
-    Torrent("1.0.2").ReportState(3);
+    Torrent("1.0.2").ReportState(LibraryState::kDownloading);
     job->Tick(2000);
     job->Tick(2000);
     EXPECT_EQ(Names(), Strings{c.event}) << "the first failure, once";
@@ -263,8 +280,9 @@ TEST_F(PatchesDownloadJobTest, ReportsTheTwentyLargestPeersAndTheirLoss)
   m_session->m_torrents["1.0.2.torrent"] =
       MakeStrong<FakeTorrent>("1.0.2", std::vector<BitTorrent::TorrentFileEntry>{{"1.0.2/big.patch", big}});
   Strong<PatchesDownloadFunctor> job = MakeJob();
-  ASSERT_TRUE(job->Start(false));
-  Torrent("1.0.2").ReportState(3);
+  // Every file: the torrent file on disk does not list the big one.
+  ASSERT_TRUE(job->Start(true));
+  Torrent("1.0.2").ReportState(LibraryState::kDownloading);
   for (int i = 0; i < 21; ++i)
     m_session->m_peers.push_back({"10.0.0." + std::to_string(i), 6881, "xx", uint64_t(i) * 1000, 5, 10, 20, false});
   // Counters above 4 GiB reach the page modulo 2^32.
@@ -272,7 +290,7 @@ TEST_F(PatchesDownloadJobTest, ReportsTheTwentyLargestPeersAndTheirLoss)
   m_window.m_calls.clear();
   job->Tick(2000);
   ASSERT_EQ(Calls("Downloader.OnProgress").size(), 1u);
-  const std::string total = std::to_string(uint32_t(big + 3300));
+  const std::string total = std::to_string(uint32_t(big + 43300));
   EXPECT_EQ(Calls("Downloader.OnProgress")[0], (Strings{"79", "5", total, "300", "40", "9"}));
   const std::vector<Strings> peers = Calls("Downloader.OnPeersInfo");
   ASSERT_EQ(peers.size(), 1u);
@@ -282,8 +300,8 @@ TEST_F(PatchesDownloadJobTest, ReportsTheTwentyLargestPeersAndTheirLoss)
 
   // The same snapshot, no longer fresh: quiet until more than 20 s have passed.
   m_session->m_fresh = false;
-  Torrent("1.0.3").ReportState(1);
-  Torrent("1.0.2").ReportState(3);
+  Torrent("1.0.3").ReportState(LibraryState::kCheckingFiles);
+  Torrent("1.0.2").ReportState(LibraryState::kDownloading);
   m_window.m_calls.clear();
   job->Tick(20000);
   EXPECT_TRUE(m_window.m_calls.empty());

@@ -143,8 +143,8 @@ TEST_F(TorrentSessionTest, CompleteTorrentSeedsAndLogsItsFinish)
   torrent->Subscribe(recorder);
   torrent->SetPaused(false);
   ASSERT_TRUE(PollUntil({session.Get()}, [&] { return recorder->finished > 0; }));
-  EXPECT_TRUE(std::count(recorder->states.begin(), recorder->states.end(), 1)) << "checked its files";
-  ASSERT_TRUE(PollUntil({session.Get()}, [&] { return torrent->GetState() == 5; }));
+  EXPECT_TRUE(std::count(recorder->states.begin(), recorder->states.end(), LibraryState::kCheckingFiles)) << "checked its files";
+  ASSERT_TRUE(PollUntil({session.Get()}, [&] { return torrent->GetState() == LibraryState::kSeeding; }));
 
   TorrentProgress progress;
   ASSERT_TRUE(torrent->GetProgress(progress));
@@ -225,7 +225,7 @@ TEST_F(TorrentSessionTest, TotalsGoStaleWhenNoDataArrivesFromADeadWebSeed)
 
   // Several refreshes of a torrent that downloads and gets nothing.
   PollUntil({session.Get()}, [] { return false; }, 3500);
-  EXPECT_TRUE(std::count(recorder->states.begin(), recorder->states.end(), 3)) << "downloading";
+  EXPECT_TRUE(std::count(recorder->states.begin(), recorder->states.end(), LibraryState::kDownloading)) << "downloading";
   SessionTotals stale;
   EXPECT_FALSE(session->GetTotals(stale));
   EXPECT_EQ(stale.tick, created.tick);

@@ -49,13 +49,13 @@ std::vector<std::string> TorrentLogLines();
 
 class EventRecorder : public ITorrentListener {
 public:
-  void OnTorrentState(int libraryState) override { states.push_back(libraryState); }
+  void OnTorrentState(LibraryState state) override { states.push_back(state); }
   void OnTorrentPaused() override { ++paused; }
   void OnTorrentResumed() override { ++resumed; }
   void OnTorrentFinished() override { ++finished; }
   void OnTorrentError(TorrentError error) override { errors.push_back(error); }
 
-  std::vector<int> states;
+  std::vector<LibraryState> states;
   int paused = 0;
   int resumed = 0;
   int finished = 0;

@@ -43,7 +43,7 @@ protected:
     m_seed = m_seeder->AddTorrent(m_torrentFile, m_folder / "www");
     ASSERT_TRUE(m_seed);
     m_seed->SetPaused(false);
-    ASSERT_TRUE(PollUntil({m_seeder.Get()}, [&] { return m_seed->GetState() == 5; }));
+    ASSERT_TRUE(PollUntil({m_seeder.Get()}, [&] { return m_seed->GetState() == LibraryState::kSeeding; }));
   }
 
   uint64_t Loaded(ITorrent& torrent)
@@ -89,7 +89,7 @@ TEST_F(TorrentTransferTest, DownloadsFromAnotherSessionAndLogsThePeer)
   for (const char* file : {"data/big.pak", "data/mid.pak", "small.bin"})
     EXPECT_TRUE(SameFileContents(Content() / file, Downloaded(m_folder / "leech", file))) << file;
   EXPECT_TRUE(recorder->errors.empty());
-  EXPECT_TRUE(std::count(recorder->states.begin(), recorder->states.end(), 3)) << "reported downloading";
+  EXPECT_TRUE(std::count(recorder->states.begin(), recorder->states.end(), LibraryState::kDownloading)) << "reported downloading";
   EXPECT_TRUE(sawSeeder);
   EXPECT_LE(mostLoaded, kPayload);
 
@@ -347,13 +347,13 @@ TEST_F(TorrentTransferTest, ResumesWithoutCheckingOrFetchingFinishedPieces)
   Strong<ITorrent> torrent = leecher->AddTorrent(m_torrentFile);
   auto recorder = MakeStrong<EventRecorder>();
   torrent->Subscribe(recorder);
-  ASSERT_TRUE(PollUntil({leecher.Get()}, [&] { return torrent->GetState() == 3; }));
+  ASSERT_TRUE(PollUntil({leecher.Get()}, [&] { return torrent->GetState() == LibraryState::kDownloading; }));
   EXPECT_EQ(Loaded(*torrent), loadedAtStop) << "known from the resume data";
   torrent->SetDownloadLimitKB(-1);
   ConnectToLocalPeer(*torrent, ListenPort(*m_seeder));
   ASSERT_TRUE(PollUntil({m_seeder.Get(), leecher.Get()}, [&] { return recorder->finished > 0; }));
 
-  EXPECT_EQ(std::count(recorder->states.begin(), recorder->states.end(), 1), 0) << "no file check";
+  EXPECT_EQ(std::count(recorder->states.begin(), recorder->states.end(), LibraryState::kCheckingFiles), 0) << "no file check";
   TorrentProgress progress;
   ASSERT_TRUE(torrent->GetProgress(progress));
   const int pieceSize = dynamic_cast<Torrent&>(*torrent).GetHandle().torrent_file()->piece_length();

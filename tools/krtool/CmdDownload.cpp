@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace KrTool {
@@ -64,85 +65,24 @@ public:
 
   bool Start(bool) override
   {
-    if (!CreateTimer())
-      return false;
     m_torrent = GetSession()->AddTorrent(m_torrentFile);
-    if (!m_torrent) {
-      LeaveTimer();
+    if (!m_torrent)
       return Failed("the torrent cannot be added");
-    }
-    if (!CreateSpaceChecker()) {
-      LeaveTimer();
-      return Failed("the folder's disk cannot be checked");
-    }
-    InstallAlertHandler();
-    Watch(m_torrent);
-    // The limit holds from the first request on.
-    ManageSpeed();
-    m_torrent->SetPaused(false);
+    if (!RunTorrents({m_torrent}, kTickPeriodMs))
+      return Failed("no timer, or the folder's disk cannot be checked");
     for (const lt::tcp::endpoint& peer : m_peers)
       static_cast<BitTorrent::Torrent&>(*m_torrent).GetHandle().connect_peer(peer);
-    if (!StartTimer(kTickPeriodMs)) {
-      LeaveTimer();
-      return Failed("no timer");
-    }
-    GetView()->OnStart();
     return true;
   }
 
   bool Tick(uint64_t elapsedMs) override
   {
     Strong<ToolDownloadJob> keepAlive(this);
-    PollSession();
-    switch (GetStatus()) {
-    case kDownloading:
-    case kActiveAgain:
-      ManageSpeed();
-      Report(elapsedMs);
-      break;
-    case kTorrentFailure:
-      LeaveTimer();
-      GetView()->OnTorrentError();
-      return Failed(m_torrent->GetErrorText().c_str());
-    case kAccessFailure:
-      LeaveTimer();
-      GetView()->OnAccessRightsError();
-      return Failed(m_torrent->GetErrorText().c_str());
-    case kDiskSpaceFailure:
-      ReportDiskSpace();
-      return Failed("the disk is full");
-    case kAllFinished:
-      CompleteWhenSaved();
-      return true;
-    default:
-      if (NeedsSpeedManagement())
-        ManageSpeed();
-    }
-    Display(elapsedMs);
+    TorrentBasedDownloadFunctorBase::Tick(elapsedMs);
+    if (m_outcome == Outcome::kRunning && GetTimer())
+      Display(elapsedMs);
     return true;
   }
-
-  void OnTorrentFinished() override
-  {
-    if (!IsRunning() || !AllTorrentsFinished())
-      return;
-    const int state = m_torrent->GetState();
-    if (state == 4 || state == 5)
-      SetStatus(kAllFinished);
-    else
-      GetView()->OnTorrentError();
-  }
-
-  // Once every torrent finished and its resume data is saved; the run loop asks between ticks too, so
-  // the end is seen as soon as the session hears it.
-  void CompleteWhenSaved()
-  {
-    if (m_outcome == Outcome::kRunning && GetStatus() == kAllFinished && GetSession()->GetFlag())
-      Complete();
-  }
-
-  // This job ticks on its own rules (it prints instead of telling a page); it completes here.
-  void OnResumeDataSaved() override { CompleteWhenSaved(); }
 
   Outcome GetOutcome() const { return m_outcome; }
   const std::string& GetFailure() const { return m_failure; }
@@ -170,28 +110,18 @@ protected:
     return m_limitKB ? *m_limitKB : TorrentBasedDownloadFunctorBase::ChooseDownloadLimitKB(measuredKB, pauseSession);
   }
 
-private:
-  bool Failed(const char* why)
+  void OnDownloadFailed(int32_t status) override
   {
-    m_outcome = Outcome::kFailed;
-    m_failure = why;
-    return false;
-  }
-
-  void Display(uint64_t elapsedMs)
-  {
-    m_sinceDisplayMs += elapsedMs;
-    if (m_sinceDisplayMs < kDisplayPeriodMs)
+    if (status == kDiskSpaceFailure) {
+      Failed("the disk is full");
       return;
-    m_sinceDisplayMs = 0;
-    BitTorrent::SessionTotals totals;
-    GetSession()->GetTotals(totals);
-    ShowProgress(totals, GetTotalSize(), m_window.GetPeerCount());
+    }
+    const std::string text = m_torrent->GetErrorText();
+    Failed(text.empty() ? "the torrent finished without every wanted file" : text);
   }
 
-  void Complete()
+  void OnDownloadComplete() override
   {
-    LeaveTimer();
     BitTorrent::TorrentProgress progress;
     if (!m_torrent->GetProgress(progress) || progress.percent != 100) {
       Failed("the torrent finished without every wanted byte");
@@ -204,6 +134,25 @@ private:
     EndProgress();
     GetView()->OnComplete();
     m_outcome = Outcome::kComplete;
+  }
+
+private:
+  bool Failed(std::string why)
+  {
+    m_outcome = Outcome::kFailed;
+    m_failure = std::move(why);
+    return false;
+  }
+
+  void Display(uint64_t elapsedMs)
+  {
+    m_sinceDisplayMs += elapsedMs;
+    if (m_sinceDisplayMs < kDisplayPeriodMs)
+      return;
+    m_sinceDisplayMs = 0;
+    BitTorrent::SessionTotals totals;
+    GetSession()->GetTotals(totals);
+    ShowProgress(totals, GetTotalSize(), m_window.GetPeerCount());
   }
 
   const fs::path m_torrentFile;
@@ -310,10 +259,8 @@ int RunDownload(std::span<char*> args)
   const auto started = std::chrono::steady_clock::now();
   if (!job->Start(true))
     return Fail(kFailed, job->GetFailure());
-  while (job->GetOutcome() == ToolDownloadJob::Outcome::kRunning && !s_interrupted) {
+  while (job->GetOutcome() == ToolDownloadJob::Outcome::kRunning && !s_interrupted)
     Platform::RunMainLoopFor(10);
-    job->CompleteWhenSaved();
-  }
   EndProgress();
   if (s_interrupted) {
     job->Stop();
