@@ -3,6 +3,8 @@
 #include "config/GlobalRegistrator.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 #include <variant>
 
 using Config::LineError;
@@ -99,6 +101,9 @@ bool StorageLoader::SaveAs(const std::string& path) const
 {
   if (path.empty())
     return false;
+  // A new installation has no folder for the user settings yet.
+  std::error_code error;
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
   const GlobalRegistrator& registry = GlobalRegistrator::Instance();
   std::vector<std::string> names;
   registry.ListGroup(m_group, &names);

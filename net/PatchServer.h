@@ -58,7 +58,7 @@ protected:
 
 // What the patch client takes from the launcher besides the server.
 struct PatchClientOptions {
-  // The launcher's own version; the server's "launcherVersion" must equal it. This launcher's is empty.
+  // The launcher's own version; the server's "launcherVersion" must equal it.
   std::string m_launcherVersion;
   // The page's channel server-list setting (command 11): whether to fetch the list, and its address (used
   // when the setting "chnSrvlistUrl" is empty).

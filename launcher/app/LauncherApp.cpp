@@ -7,6 +7,7 @@
 #include "launcher/app/AppParams.h"
 #include "launcher/app/CommandLineParams.h"
 #include "launcher/app/Handoff.h"
+#include "launcher/app/LauncherVersion.h"
 #include "launcher/app/PathJoin.h"
 #include "launcher/app/Predecessor.h"
 #include "launcher/app/StartupChecks.h"
@@ -50,6 +51,8 @@ int LauncherApp::Run(const std::vector<std::string>& args)
   // Without a display the launcher still runs its checks; messages then go to standard error only.
   m_hasDisplay = Platform::OpenDisplay();
   std::setlocale(LC_ALL, "C");
+  const std::string_view version = LauncherVersion::OfThisBuild();
+  KR_REPORT("Launcher version %.*s", int(version.size()), version.data());
   if (Crypto::IsDevelopmentVersionKey())
     KR_REPORT("Development build: game version files are checked with the development key, whose private half "
               "is public (tests/keys/); build with -DKR_VERSION_KEY=<publisher key> for a release");

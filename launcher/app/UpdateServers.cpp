@@ -1,17 +1,10 @@
 #include "launcher/app/UpdateServers.h"
 
 #include "launcher/app/AppParams.h"
+#include "launcher/app/LauncherVersion.h"
 #include "launcher/states/FlowSettings.h"
 
 namespace UpdateServers {
-
-namespace {
-
-// The launcher version this build reports to the server's "launcherVersion": none. A server that names
-// another launcher asks an up-to-date installation to update the launcher first.
-constexpr char kLauncherVersion[] = "";
-
-}  // namespace
 
 ServerConfig ServerConfigOf(const AppParams& params)
 {
@@ -22,7 +15,8 @@ Strong<IPatchServer> MakePatchServer(const AppParams& params, const std::string&
 {
   const FlowSettings::LocaleData& locale = FlowSettings::GetLocaleData();
   PatchClientOptions options;
-  options.m_launcherVersion = kLauncherVersion;
+  // A server that names another launcher asks an up-to-date installation to update the launcher first.
+  options.m_launcherVersion = LauncherVersion::OfThisBuild();
   options.m_usesChannelServerList = locale.m_usesChannelServerList;
   options.m_channelServerListUrl = locale.m_channelServerListUrl;
   return MakeStrong<HttpPatchClient>(ServerConfigOf(params), installedVersion, std::move(options));

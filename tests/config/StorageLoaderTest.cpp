@@ -109,6 +109,17 @@ TEST_F(StorageLoaderTest, MissingOrEmptyFileChangesNothing)
   EXPECT_TRUE(m_failures.empty());
 }
 
+TEST_F(StorageLoaderTest, SavingMakesTheMissingFoldersOfTheFile)
+{
+  // A new installation has no "Personal/" yet: the first save makes it.
+  const std::string path = (m_folder / "game/Personal/Global.cfg").string();
+  EXPECT_FALSE(m_loader.Load(path));
+  m_port.Set(7);
+  ASSERT_TRUE(m_loader.Save());
+  ASSERT_TRUE(m_loader.Load(path));
+  EXPECT_EQ(m_port.GetInt(), 7);
+}
+
 TEST_F(StorageLoaderTest, OverLongLineComesInPiecesCutBetweenCharacters)
 {
   // 40 000 two-byte characters after 12 bytes: the cut at 65 535 bytes would fall inside one.

@@ -5,6 +5,7 @@
 #include "config/GlobalVar.h"
 #include "documents/PatchServerDocuments.h"
 #include "gamebase/GameVersion.h"
+#include "launcher/app/LauncherVersion.h"
 #include "launcher/states/CommandCodes.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/PatchServerFlowTest.h"
@@ -35,7 +36,9 @@ protected:
     m_tree.Publish();
     m_params->m_modulePath = m_tree / "bin/Launcher.exe";
 
-    WriteBytes(m_build / "Launcher.exe", "#!/bin/sh\n{ pwd; for a in \"$@\"; do echo \"$a\"; done; } > '" +
+    // The script carries a launcher's version stamp, as a build does.
+    WriteBytes(m_build / "Launcher.exe", "#!/bin/sh\n# " + std::string(LauncherVersion::kStampPrefix) +
+                                             "7\n{ pwd; for a in \"$@\"; do echo \"$a\"; done; } > '" +
                                              (m_tree / "started.txt") + "'\n");
     fs::permissions(m_build / "Launcher.exe", fs::perms(0755));
     WriteBytes(m_build / "libkr.so", PatternBytes(400000, 5));
@@ -90,6 +93,39 @@ TEST_F(LauncherDownloadFlowTest, ReleaseLauncherPublishesTheBuildWithTheReleases
       listed.push_back(folder->m_name + record->m_name + ":" + std::to_string(record->m_size));
   EXPECT_EQ(listed, (std::vector<std::string>{"bin/Launcher.exe:" + std::to_string(fs::file_size(m_build / "Launcher.exe")),
                                               "bin/libkr.so:400000", "data/game.pak:5000"}));
+}
+
+TEST_F(LauncherDownloadFlowTest, ReleaseLauncherAnnouncesOnlyTheVersionTheBuildCarries)
+{
+  struct Case {
+    const char* name;
+    std::string program;  // BIN_DIR/Launcher.exe
+    std::vector<std::string> version;  // the --version option, if any
+    bool published;
+    std::string launcherVersion;  // announced in CurrentVersion.xdb
+  };
+  const std::string stamp(LauncherVersion::kStampPrefix);
+  const Case cases[] = {
+      {"the build's version", "# " + stamp + "8.1\n", {}, true, "8.1"},
+      {"the same version given", stamp + "8.2", {"--version", "8.2"}, true, "8.2"},
+      {"another version given", stamp + "8.3", {"--version", "9"}, false, "8.2"},
+      {"no version in the build", "#!/bin/sh\n", {"--version", "9"}, false, "8.2"},
+      {"two versions in the build", stamp + "8.4 " + stamp + "8.5", {}, false, "8.2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(m_build / "Launcher.exe", c.program);
+    std::vector<std::string> command = {KRTOOL_PATH, "release-launcher", (m_server / "patch").string(),
+                                        m_build.Path().string(), "--key", KR_DEV_KEY_DIR "/dev.key.der",
+                                        "--webseed", m_nginx->Url() + "patch/", "--game-version",
+                                        m_tree / "Profiles/game.version"};
+    command.insert(command.end(), c.version.begin(), c.version.end());
+    const TestSupport::ProcessOutcome published = TestSupport::RunProcess(command);
+    EXPECT_EQ(published.m_exitCode == 0, c.published) << published.m_err;
+    CurrentVersion current;
+    ASSERT_TRUE(Xml::ReadDocumentFile(m_server / "patch/CurrentVersion.xdb", current));
+    EXPECT_EQ(current.m_launcherVersion, c.launcherVersion);
+  }
 }
 
 TEST_F(LauncherDownloadFlowTest, TheCopyIsFetchedDownloadedCheckedAndStartedWithTheInstallationRoot)

@@ -122,8 +122,8 @@ protected:
   void Publish()
   {
     TestSupport::ProcessOutcome published = TestSupport::RunProcess(
-        {KRTOOL_PATH, "release-launcher", (m_server / "patch").string(), m_newBuild.Path().string(), "--version",
-         "2", "--key", KR_DEV_KEY_DIR "/dev.key.der", "--webseed", m_nginx.Url() + "patch/", "--game-version",
+        {KRTOOL_PATH, "release-launcher", (m_server / "patch").string(), m_newBuild.Path().string(),
+         "--key", KR_DEV_KEY_DIR "/dev.key.der", "--webseed", m_nginx.Url() + "patch/", "--game-version",
          m_tree / "Profiles/game.version"});
     ASSERT_EQ(published.m_exitCode, 0) << published.m_err;
   }

@@ -3,6 +3,7 @@
 #include "documents/PatchServerDocuments.h"
 #include "gamebase/GameVersion.h"
 #include "gamebase/GameVersionWriter.h"
+#include "launcher/app/LauncherVersion.h"
 #include "launcher/selfupdate/LauncherCopyCheck.h"
 #include "tools/krtool/Command.h"
 #include "tools/krtool/FileBytes.h"
@@ -14,6 +15,8 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <set>
+#include <string_view>
 #include <system_error>
 
 namespace KrTool {
@@ -23,6 +26,7 @@ namespace fs = std::filesystem;
 
 // The published copy's folder under the server folder; the torrent is named after it.
 constexpr char kCopyFolder[] = "Launcher";
+constexpr char kLauncherProgram[] = "Launcher.exe";
 constexpr char kTorrentFile[] = "Launcher.torrent";
 constexpr char kCurrentVersionFile[] = "CurrentVersion.xdb";
 
@@ -84,13 +88,40 @@ bool ParseOptions(std::span<char*> args, Options& options, std::string& error)
     } else
       positional.push_back(arg);
   }
-  if (positional.size() != 2 || options.version.empty() || options.keyPath.empty() || options.webSeeds.empty()) {
-    error = "release-launcher needs SERVER_DIR BIN_DIR --version V --key KEY.der --webseed URL "
+  if (positional.size() != 2 || options.keyPath.empty() || options.webSeeds.empty()) {
+    error = "release-launcher needs SERVER_DIR BIN_DIR --key KEY.der --webseed URL "
             "(see krtool release-launcher --help)";
     return false;
   }
   options.serverDir = positional[0];
   options.binDir = positional[1];
+  return true;
+}
+
+// The version stamped into the launcher program `program` (launcher/app/LauncherVersion.h), read without
+// running it; false with the reason when the file cannot be read or carries no stamp or two different ones.
+bool ReadStampedVersion(const fs::path& program, std::string& version, std::string& error)
+{
+  std::vector<uint8_t> bytes;
+  if (!ReadFileBytes(program.string(), bytes, error))
+    return false;
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  std::set<std::string_view> found;
+  for (size_t at = text.find(LauncherVersion::kStampPrefix); at != std::string_view::npos;
+       at = text.find(LauncherVersion::kStampPrefix, at + 1)) {
+    const size_t start = at + LauncherVersion::kStampPrefix.size();
+    size_t end = start;
+    while (end < text.size() && LauncherVersion::IsVersionCharacter(text[end]))
+      ++end;
+    if (end > start)
+      found.insert(text.substr(start, end - start));
+  }
+  if (found.size() != 1) {
+    error = "'" + program.string() + "' carries " + (found.empty() ? "no launcher version" : "two launcher versions") +
+            ": is it a launcher build?";
+    return false;
+  }
+  version = std::string(*found.begin());
   return true;
 }
 
@@ -141,6 +172,14 @@ int RunReleaseLauncher(std::span<char*> args)
       return Fail(kUsage, "the server names no version file of its release: give --game-version FILE");
     options.baseVersionFile = (server / tree.m_versionFile).string();
   }
+  // The version the server announces is the one the published launcher reports, or every launcher would
+  // update itself at every start.
+  std::string builtVersion;
+  if (!ReadStampedVersion(fs::path(options.binDir) / kLauncherProgram, builtVersion, error))
+    return Fail(kFailed, error);
+  if (!options.version.empty() && options.version != builtVersion)
+    return Fail(kUsage, "--version " + options.version + " differs from the version of the build, " + builtVersion);
+  options.version = builtVersion;
   std::vector<uint8_t> keyBytes;
   if (!ReadFileBytes(options.keyPath, keyBytes, error))
     return Fail(kUsage, error);
@@ -198,7 +237,7 @@ int RunReleaseLauncher(std::span<char*> args)
 }  // namespace KrTool
 
 KRTOOL_COMMAND(release_launcher, "release-launcher",
-               "SERVER_DIR BIN_DIR --version V --key KEY.der --webseed URL... [--game-version FILE]",
+               "SERVER_DIR BIN_DIR --key KEY.der --webseed URL... [--version V] [--game-version FILE]",
                "Publishes the launcher build in BIN_DIR for the launchers' self-update, in the patch server folder\n"
                "SERVER_DIR (the folder the launchers' hostPath addresses, holding CurrentVersion.xdb):\n"
                "  SERVER_DIR/Launcher/          the build's files and its version file \"game.version\": the\n"
@@ -208,6 +247,7 @@ KRTOOL_COMMAND(release_launcher, "release-launcher",
                "                                the installation's Profiles/game.version\n"
                "  SERVER_DIR/Launcher.torrent   the torrent of that folder, each --webseed URL a web seed (the\n"
                "                                URL of SERVER_DIR, ending in '/')\n"
-               "  CurrentVersion.xdb            launcherVersion set to V\n"
+               "  CurrentVersion.xdb            launcherVersion set to the version stamped into\n"
+               "                                BIN_DIR/Launcher.exe (--version V must equal it)\n"
                "The copy is checked as the launcher checks it before anything is published.",
                KrTool::RunReleaseLauncher)
