@@ -257,11 +257,12 @@ TEST_F(StorageLoaderTest, SaveThatCannotCompleteLeavesTheOldFile)
   EXPECT_TRUE(fs::is_empty(m_folder / "folder.cfg"));
   EXPECT_EQ(FolderEntries(m_folder.Path()).size(), 2u);
 
-  // No folder at all: nothing is written.
+  // A file where the folder would be made: nothing is written.
   StorageLoader nowhere(&kFileGroup);
-  nowhere.Load((m_folder / "missing" / "settings.cfg").string());
+  m_folder.WriteFile("blocked", "a file");
+  nowhere.Load((m_folder / "blocked" / "settings.cfg").string());
   EXPECT_FALSE(nowhere.Save());
-  EXPECT_FALSE(fs::exists(m_folder / "missing"));
+  EXPECT_EQ(ReadWholeFile(m_folder / "blocked"), "a file");
 }
 
 }  // namespace

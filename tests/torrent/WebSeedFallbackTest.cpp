@@ -40,7 +40,7 @@ TEST(WebSeedFallback, TheWebSeedStandsAsideWhileAPeerServesAndCompletesTheDownlo
   Strong<ITorrent> seed = seeder->AddTorrent(torrentFile, folder / "www");
   ASSERT_TRUE(seed);
   seed->SetPaused(false);
-  ASSERT_TRUE(PollUntil({seeder.Get()}, [&] { return seed->GetState() == 5; }));
+  ASSERT_TRUE(PollUntil({seeder.Get()}, [&] { return seed->GetState() == LibraryState::kSeeding; }));
 
   Strong<ITorrentSession> leecher = CreateLocalSession(folder / "leech", {nginx.Url()});
   ASSERT_TRUE(leecher);
