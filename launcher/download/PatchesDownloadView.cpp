@@ -30,14 +30,17 @@ void PatchesDownloadView::OnComplete()
     Config::UserSettings().Save();
   }
   PostEvent("Patching.OnDownloadComplete");
-  m_completionReported = true;
+  MarkCompletionReported();
 }
 
-void PatchesDownloadView::OnIdle(uint64_t elapsedMs)
+bool PatchesDownloadView::MayTimeOut() const
 {
-  const bool waiting = !TorrentsBased::GetPrePatchMode().m_active && IsAllLoaded() && !m_completionReported;
-  if (m_completionTimeout.Advance(elapsedMs, waiting))
-    PostEvent("Patching.OnDownloadCompleteTimeout");
+  return !TorrentsBased::GetPrePatchMode().m_active;
+}
+
+void PatchesDownloadView::OnCompletionTimeout()
+{
+  PostEvent("Patching.OnDownloadCompleteTimeout");
 }
 
 void PatchesDownloadView::OnTorrentError()

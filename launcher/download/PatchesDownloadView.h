@@ -5,16 +5,13 @@
 //
 // Main thread only.
 
-#include "launcher/download/CompletionTimeout.h"
 #include "launcher/download/TorrentBasedDownloadView.h"
-
-#include <cstdint>
 
 namespace PatchesDownload {
 
-class PatchesDownloadView final : public TorrentsBased::TorrentBasedDownloadViewBase {
+class PatchesDownloadView final : public TorrentsBased::TimedCompletionDownloadView {
 public:
-  using TorrentBasedDownloadViewBase::TorrentBasedDownloadViewBase;
+  using TimedCompletionDownloadView::TimedCompletionDownloadView;
 
   // Key TimerKey::PatchesDownload.
   Strong<Timer> CreateTimer() override;
@@ -23,13 +20,14 @@ public:
   // "Patching.OnDownloadComplete"; in pre-patch mode the pre-patched version is first stored as
   // "prepatch_ready" in the user settings file.
   void OnComplete() override;
-  void OnIdle(uint64_t elapsedMs) override;
   // "Patching.OnTorrentError".
   void OnTorrentError() override;
 
 private:
-  TorrentsBased::CompletionTimeout m_completionTimeout;
-  bool m_completionReported = false;
+  // A pre-patch download beside the game has no time-out.
+  bool MayTimeOut() const override;
+  // "Patching.OnDownloadCompleteTimeout".
+  void OnCompletionTimeout() override;
 };
 
 }  // namespace PatchesDownload

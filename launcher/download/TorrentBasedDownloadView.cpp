@@ -77,4 +77,10 @@ void TorrentBasedDownloadViewBase::SetWindowDownloading(bool downloading)
   GetWindow()->SetExitTerminates(downloading);
 }
 
+void TimedCompletionDownloadView::OnIdle(uint64_t elapsedMs)
+{
+  if (m_completionTimeout.Advance(elapsedMs, MayTimeOut() && IsAllLoaded() && !m_completionReported))
+    OnCompletionTimeout();
+}
+
 }  // namespace TorrentsBased

@@ -5,6 +5,7 @@
 //
 // Main thread only.
 
+#include "launcher/download/CompletionTimeout.h"
 #include "launcher/states/IView.h"
 #include "launcher/states/Timer.h"
 #include "torrent/TorrentRecords.h"
@@ -82,6 +83,27 @@ protected:
 
 private:
   bool m_allLoaded = false;
+};
+
+// The base of the views whose page offers a restart when the completion does not come: when every byte is
+// loaded but the torrents do not report finishing within 300 s, OnCompletionTimeout is called once.
+class TimedCompletionDownloadView : public TorrentBasedDownloadViewBase {
+public:
+  using TorrentBasedDownloadViewBase::TorrentBasedDownloadViewBase;
+
+  void OnIdle(uint64_t elapsedMs) override;
+
+protected:
+  // The view's completion event was sent: no time-out after it.
+  void MarkCompletionReported() { m_completionReported = true; }
+  // Whether the time-out runs at all now (the loaded bytes aside).
+  virtual bool MayTimeOut() const { return true; }
+  // The page's event for the time-out.
+  virtual void OnCompletionTimeout() = 0;
+
+private:
+  CompletionTimeout m_completionTimeout;
+  bool m_completionReported = false;
 };
 
 }  // namespace TorrentsBased

@@ -16,14 +16,13 @@ void LauncherDownloadFilesView::OnStart()
 
 void LauncherDownloadFilesView::OnComplete()
 {
-  m_completionReported = true;
+  MarkCompletionReported();
   PostEvent("LauncherDownload.OnFinishFilesDownload");
 }
 
-void LauncherDownloadFilesView::OnIdle(uint64_t elapsedMs)
+void LauncherDownloadFilesView::OnCompletionTimeout()
 {
-  if (m_completionTimeout.Advance(elapsedMs, IsAllLoaded() && !m_completionReported))
-    PostEvent("LauncherDownload.OnDownloadCompleteTimeout");
+  PostEvent("LauncherDownload.OnDownloadCompleteTimeout");
 }
 
 void LauncherDownloadFilesView::OnTorrentError()

@@ -4,14 +4,13 @@
 //
 // Main thread only.
 
-#include "launcher/download/CompletionTimeout.h"
 #include "launcher/download/TorrentBasedDownloadView.h"
 
 namespace LauncherDownloadFiles {
 
-class LauncherDownloadFilesView final : public TorrentsBased::TorrentBasedDownloadViewBase {
+class LauncherDownloadFilesView final : public TorrentsBased::TimedCompletionDownloadView {
 public:
-  using TorrentBasedDownloadViewBase::TorrentBasedDownloadViewBase;
+  using TimedCompletionDownloadView::TimedCompletionDownloadView;
 
   // Key TimerKey::LauncherDownloadFiles.
   Strong<Timer> CreateTimer() override;
@@ -19,14 +18,13 @@ public:
   void OnStart() override;
   // "LauncherDownload.OnFinishFilesDownload": the page answers with command 2702 and its action code.
   void OnComplete() override;
-  void OnIdle(uint64_t elapsedMs) override;
   // "LauncherDownload.OnTorrentError": the torrent could not be added or did not finish, or the downloaded
   // copy was refused.
   void OnTorrentError() override;
 
 private:
-  TorrentsBased::CompletionTimeout m_completionTimeout;
-  bool m_completionReported = false;
+  // "LauncherDownload.OnDownloadCompleteTimeout".
+  void OnCompletionTimeout() override;
 };
 
 }  // namespace LauncherDownloadFiles
