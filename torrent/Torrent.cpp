@@ -79,7 +79,7 @@ void Torrent::ObserveSwarm(const Detail::PeerOffer& offer, const lt::torrent_sta
   if (status.is_finished)
     return;
   const SwarmSupply supply{offer.peers, offer.payloadRate,
-                           LacksPieceNoPeerHas(m_wantedPieces, status.pieces, offer.pieces)};
+                           OffersPieceWeLack(m_wantedPieces, status.pieces, offer.pieces)};
   if (m_webSeedPolicy.Update(supply, tick))
     SwitchWebSeeds(m_webSeedPolicy.ShouldServe());
 }

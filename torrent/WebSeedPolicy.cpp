@@ -2,11 +2,11 @@
 
 namespace BitTorrent {
 
-bool LacksPieceNoPeerHas(const PieceSet& wanted, const PieceSet& had, const PieceSet& offered)
+bool OffersPieceWeLack(const PieceSet& wanted, const PieceSet& had, const PieceSet& offered)
 {
   auto in = [](const PieceSet& set, int index) { return index < set.size() && set.get_bit(lt::piece_index_t(index)); };
   for (int index = 0; index < wanted.size(); ++index)
-    if (in(wanted, index) && !in(had, index) && !in(offered, index))
+    if (in(wanted, index) && !in(had, index) && in(offered, index))
       return true;
   return false;
 }
@@ -21,7 +21,7 @@ bool WebSeedPolicy::Update(const SwarmSupply& supply, uint32_t tick)
   const bool stalled = slow && tick - *m_slowSince >= m_settings.slowPeersMs;
 
   bool serve = m_serve;
-  if (m_settings.alwaysOn || supply.peers == 0 || supply.missingPieces || stalled)
+  if (m_settings.alwaysOn || supply.peers == 0 || !supply.offersWanted || stalled)
     serve = true;
   else if (!slow)
     serve = false;

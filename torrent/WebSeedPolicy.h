@@ -3,10 +3,12 @@
 // fetch from; but on a patch day the players fetching the same patch can give it to each other, and a
 // launcher that takes whatever the fastest source offers pulls nearly a whole copy per player from the
 // publisher (on a fast line the server answers sooner than any peer). So the web seeds serve what the swarm
-// cannot: while no peer is connected, while a wanted piece we lack is with none of the connected peers (the
-// library asks every source for the rarest pieces first, so the web seeds fetch exactly those and the swarm
+// cannot: while no peer is connected, while the peers have no wanted piece we lack (the library asks every
+// source for the rarest pieces first, so the web seeds then fetch the pieces no peer has, and the swarm
 // never stalls), and once the peers have sent less than a floor for a while. Otherwise they are taken out
-// and the peers carry the download.
+// and the peers carry the download. They are not kept on merely because some piece is with no peer yet: at
+// the start of a patch day that holds for every launcher at once, and each would go on fetching at the
+// server's speed until the last piece was somewhere.
 //
 // Threads: one caller (the torrent, on the main thread).
 
@@ -26,12 +28,12 @@ using PieceSet = lt::typed_bitfield<lt::piece_index_t>;
 struct SwarmSupply {
   int peers = 0;
   int payloadRate = 0;          // payload bytes per second they send us
-  bool missingPieces = false;   // a wanted piece we lack is with none of them
+  bool offersWanted = false;    // one of them has a wanted piece we lack
 };
 
-// Whether a piece in `wanted` and not in `had` is in none of `offered`. Pieces past the end of `had` or
-// `offered` (a bitfield the library has not filled yet) count as not there.
-bool LacksPieceNoPeerHas(const PieceSet& wanted, const PieceSet& had, const PieceSet& offered);
+// Whether a piece in `wanted` and not in `had` is in `offered`. Pieces past the end of `had` or `offered`
+// (a bitfield the library has not filled yet) count as not there.
+bool OffersPieceWeLack(const PieceSet& wanted, const PieceSet& had, const PieceSet& offered);
 
 class WebSeedPolicy {
 public:

@@ -23,7 +23,7 @@ struct Step {
   uint32_t tick;
   int peers;
   int rate;
-  bool missing;
+  bool offers;
   bool serve;
 };
 
@@ -32,7 +32,7 @@ void ExpectServing(WebSeedPolicy& policy, std::initializer_list<Step> steps)
   int index = 0;
   for (const Step& step : steps) {
     const bool before = policy.ShouldServe();
-    EXPECT_EQ(policy.Update({step.peers, step.rate, step.missing}, step.tick), step.serve != before) << "step " << index;
+    EXPECT_EQ(policy.Update({step.peers, step.rate, step.offers}, step.tick), step.serve != before) << "step " << index;
     EXPECT_EQ(policy.ShouldServe(), step.serve) << "step " << index;
     ++index;
   }
@@ -42,7 +42,7 @@ TEST(WebSeedPolicy, WebSeedsServeATorrentWithoutPeers)
 {
   WebSeedPolicy policy(Fallback());
   EXPECT_TRUE(policy.ShouldServe());
-  ExpectServing(policy, {{0, 0, 0, false, true}, {kDelay * 3, 0, 0, false, true}});
+  ExpectServing(policy, {{0, 0, 0, true, true}, {kDelay * 3, 0, 0, true, true}});
 }
 
 TEST(WebSeedPolicy, PeersThatDeliverTakeOverAndASlumpForTheDelayBringsTheWebSeedsBack)
@@ -50,33 +50,33 @@ TEST(WebSeedPolicy, PeersThatDeliverTakeOverAndASlumpForTheDelayBringsTheWebSeed
   WebSeedPolicy policy(Fallback());
   ExpectServing(policy, {
                             // Peers still warming up: the web seeds go on serving.
-                            {0, 2, 0, false, true},
-                            {1000, 2, kFloor, false, false},
+                            {0, 2, 0, true, true},
+                            {1000, 2, kFloor, true, false},
                             // A dip shorter than the delay changes nothing.
-                            {2000, 2, kFloor / 2, false, false},
-                            {2000 + kDelay - 1, 2, kFloor - 1, false, false},
-                            {2000 + kDelay, 2, 0, false, true},
+                            {2000, 2, kFloor / 2, true, false},
+                            {2000 + kDelay - 1, 2, kFloor - 1, true, false},
+                            {2000 + kDelay, 2, 0, true, true},
                             // Peers that deliver again take over again.
-                            {3000 + kDelay, 2, kFloor * 10, false, false},
+                            {3000 + kDelay, 2, kFloor * 10, true, false},
                         });
 }
 
-TEST(WebSeedPolicy, PiecesNoPeerHasAndGonePeersBringTheWebSeedsBackAtOnce)
+TEST(WebSeedPolicy, PeersWithNothingWeLackAndGonePeersBringTheWebSeedsBackAtOnce)
 {
   WebSeedPolicy policy(Fallback());
   ExpectServing(policy, {
-                            {0, 3, kFloor * 50, true, true},
-                            {1000, 3, kFloor * 50, false, false},
-                            {2000, 3, kFloor * 50, true, true},
-                            {3000, 3, kFloor * 50, false, false},
-                            {4000, 0, 0, false, true},
+                            {0, 3, kFloor * 50, false, true},
+                            {1000, 3, kFloor * 50, true, false},
+                            {2000, 3, kFloor * 50, false, true},
+                            {3000, 3, kFloor * 50, true, false},
+                            {4000, 0, 0, true, true},
                         });
 }
 
 TEST(WebSeedPolicy, APublisherMayKeepTheWebSeedsServingAllAlong)
 {
   WebSeedPolicy policy(Fallback(true));
-  ExpectServing(policy, {{0, 5, kFloor * 50, false, true}, {kDelay * 2, 5, kFloor * 50, false, true}});
+  ExpectServing(policy, {{0, 5, kFloor * 50, true, true}, {kDelay * 2, 5, kFloor * 50, true, true}});
 }
 
 TEST(WebSeedPolicy, TheDelayHoldsAcrossTheTickWrapping)
@@ -84,10 +84,10 @@ TEST(WebSeedPolicy, TheDelayHoldsAcrossTheTickWrapping)
   WebSeedPolicy policy(Fallback());
   const uint32_t start = UINT32_MAX - 1000;
   ExpectServing(policy, {
-                            {start, 1, kFloor, false, false},
-                            {start + 500, 1, 0, false, false},
-                            {start + 500 + kDelay - 1, 1, 0, false, false},
-                            {start + 500 + kDelay, 1, 0, false, true},
+                            {start, 1, kFloor, true, false},
+                            {start + 500, 1, 0, true, false},
+                            {start + 500 + kDelay - 1, 1, 0, true, false},
+                            {start + 500 + kDelay, 1, 0, true, true},
                         });
 }
 
@@ -100,25 +100,25 @@ PieceSet Pieces(const std::string& bits)
   return set;
 }
 
-TEST(WebSeedPolicy, APieceIsMissingWhenItIsWantedNotHadAndWithNoPeer)
+TEST(WebSeedPolicy, PeersOfferAPieceWhenItIsWantedNotHadAndWithOneOfThem)
 {
   struct Case {
     const char* wanted;
     const char* had;
     const char* offered;
-    bool lacks;
+    bool offers;
   };
   const Case cases[] = {
-      {"1111", "1100", "0011", false},
-      {"1111", "1100", "0010", true},
-      {"1110", "1100", "0010", false},  // the piece no peer has is not wanted
-      {"1111", "1111", "0000", false},
-      {"1111", "1100", "", true},       // no peer bitfield yet
-      {"1111", "", "1110", true},       // no bitfield of ours yet
-      {"0000", "", "", false},
+      {"1111", "1100", "0011", true},
+      {"1111", "1100", "1100", false},  // they have only what we have
+      {"1110", "1100", "0001", false},  // what they have and we lack is not wanted
+      {"1111", "1111", "1111", false},
+      {"1111", "1100", "", false},      // no peer bitfield yet
+      {"1111", "", "1000", true},       // no bitfield of ours yet
+      {"0000", "", "1111", false},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(LacksPieceNoPeerHas(Pieces(c.wanted), Pieces(c.had), Pieces(c.offered)), c.lacks)
+    EXPECT_EQ(OffersPieceWeLack(Pieces(c.wanted), Pieces(c.had), Pieces(c.offered)), c.offers)
         << c.wanted << " " << c.had << " " << c.offered;
 }
 
