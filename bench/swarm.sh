@@ -10,10 +10,11 @@
 # the requests on a launcher's one connection one after the other: the server's RATE shared by the N
 # launchers): the swarm's time against N x size / RATE, the time HTTP alone needs.
 # The launchers keep their upload limit (UPLOAD_LIMIT KB/s per launcher, the launcher's default 1024; 0: none).
+# Their web seeds serve only what the peers cannot; WEBSEED_ALWAYS=1 keeps them serving beside the peers.
 # The release is made once in /tmp/kr-bench-swarm (delete it to make a new one; its torrents name the ports it
 # was made with). Copies go to /tmp and are removed after each run (16 x 256 MiB at most at once).
 #   bench/swarm.sh [BUILD_DIR]     (BUILD_DIR holds tools/krtool/krtool; default build-bench)
-#   env: COUNTS="8 16"  LIMITED_COUNT=8  RATE_MIB=32  UPLOAD_LIMIT=1024
+#   env: COUNTS="8 16"  LIMITED_COUNT=8  RATE_MIB=32  UPLOAD_LIMIT=1024  WEBSEED_ALWAYS=
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="$(cd "${1:-$ROOT/build-bench}" && pwd)"
@@ -25,6 +26,9 @@ COUNTS=(${COUNTS:-8 16})
 LIMITED_COUNT=${LIMITED_COUNT:-8}
 RATE_MIB=${RATE_MIB:-32}
 UPLOAD_LIMIT=${UPLOAD_LIMIT:-1024}
+WEBSEED_FLAGS=()
+WEBSEED_MODE="as a fallback"
+if [ -n "${WEBSEED_ALWAYS:-}" ]; then WEBSEED_FLAGS=(--webseed-always); WEBSEED_MODE="always on"; fi
 
 . "$ROOT/bench/lib/common.sh"
 port_free() { ! (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
@@ -81,7 +85,7 @@ run_swarm() {
   local start=$EPOCHREALTIME
   for i in $(seq 1 "$n"); do
     "$KRTOOL" download "$TORRENT" "$WORK/copies/$i" --local --listen "127.0.0.$((10 + i))" \
-      --upload-limit "$UPLOAD_LIMIT" >"$WORK/copies/$i.log" 2>&1 &
+      --upload-limit "$UPLOAD_LIMIT" "${WEBSEED_FLAGS[@]}" >"$WORK/copies/$i.log" 2>&1 &
     pids+=($!)
   done
   for i in "${!pids[@]}"; do
@@ -112,7 +116,7 @@ run_curl() {
   rm -rf "$WORK/curl"
 }
 
-echo "patch $NAME: $SIZE bytes; launchers' upload limit ${UPLOAD_LIMIT} KB/s; load: $(cut -d' ' -f1-3 /proc/loadavg)" >&2
+echo "patch $NAME: $SIZE bytes; launchers' upload limit ${UPLOAD_LIMIT} KB/s; web seeds $WEBSEED_MODE; load: $(cut -d' ' -f1-3 /proc/loadavg)" >&2
 start_nginx ""
 for n in "${COUNTS[@]}"; do
   echo "N=$n: launchers ..." >&2
