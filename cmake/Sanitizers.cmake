@@ -1,6 +1,7 @@
 # -DKR_SANITIZE=address,undefined  or  -DKR_SANITIZE=thread
 if(KR_SANITIZE)
-  set(_kr_san_flags -fsanitize=${KR_SANITIZE} -fno-omit-frame-pointer)
+  # Line tables are all a report needs; full debug information makes the instrumented build much slower.
+  set(_kr_san_flags -fsanitize=${KR_SANITIZE} -fno-omit-frame-pointer -g1)
   if(KR_SANITIZE MATCHES "undefined")
     list(APPEND _kr_san_flags -fno-sanitize-recover=undefined)
   endif()
