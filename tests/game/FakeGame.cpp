@@ -13,6 +13,13 @@
 #include <string>
 #include <unistd.h>
 
+// In a sanitizer build the crash must reach the launcher as a crash: the sanitizer's own handler would turn it
+// into an ordinary exit with a report.
+extern "C" const char* __asan_default_options()
+{
+  return "handle_segv=0";
+}
+
 int main(int argc, char** argv)
 {
   {
