@@ -1,10 +1,11 @@
-// The launcher's full check and fast check over an installation tree made by bench/full_check.sh, with the
-// process's peak anonymous memory during the full check. full_check.sh runs the competitors (md5sum, the
-// two-core MD5 limit of openssl speed) in the same run and prints the ratios.
+// The launcher's full check (at its worker's background priority) and fast check over an installation tree
+// made by bench/full_check.sh, with the process's peak anonymous memory during the full check. full_check.sh
+// runs the competitors (md5sum, the two-core MD5 limit of openssl speed) in the same run and prints the ratios.
 //
 //   bench_full_check --tree=DIR [Google Benchmark flags]     (DIR holds Profiles/game.version)
 #include "gamebase/FullCheck.h"
 #include "gamebase/GameVersion.h"
+#include "launcher/checks/BackgroundWork.h"
 
 #include <benchmark/benchmark.h>
 
@@ -79,9 +80,12 @@ void BM_FullCheck(benchmark::State& state)
   const Game::FullCheckSettings settings{g_root, false, Game::OwnModulesUnder(g_root)};
   AnonymousPeak peak;
   for (auto _ : state) {
-    Game::FullCheckOutcome outcome = Game::FullCheck::Run(*version, settings, [] { return false; }, [](uint32_t) {});
-    if (!outcome.m_rip->m_files.empty())
-      state.SkipWithError("the tree is damaged");
+    // At the priority the launcher's check worker gives it.
+    RunAtBackgroundPriority([&] {
+      Game::FullCheckOutcome outcome = Game::FullCheck::Run(*version, settings, [] { return false; }, [](uint32_t) {});
+      if (!outcome.m_rip->m_files.empty())
+        state.SkipWithError("the tree is damaged");
+    });
   }
   state.SetBytesProcessed(int64_t(bytes * state.iterations()));
   state.counters["files"] = version->GetFileCount();

@@ -2,7 +2,8 @@
 // A BitTorrent session with the launcher's settings: one per download job.
 //
 // Threads: the main thread calls everything (Poll checks it in builds with thread checks). The library
-// runs its own network and disk threads; the wake callback of InstallAlertHandler runs on one of them.
+// runs its own network and disk threads, the session a side thread for what would make the main loop wait
+// (peer lists, log lines, resume files); the wake callback of InstallAlertHandler runs on any of them.
 
 #include "basic/RefCounter.h"
 #include "torrent/ITorrent.h"
@@ -59,9 +60,9 @@ public:
   virtual void Resume() = 0;
 
   // Stops the session (pauses it) and asks every torrent to save its resume data into its ".fastresume"
-  // file; Poll() writes the files.
+  // file; Poll() takes the answers and a thread of the session writes the files.
   virtual void SaveResumeData() = 0;
-  // True once every request of SaveResumeData has been answered (written or failed).
+  // True once every request of SaveResumeData has been answered and every file written (or failed).
   virtual bool GetFlag() const = 0;
 };
 

@@ -14,10 +14,14 @@
 namespace BitTorrent {
 namespace fs = std::filesystem;
 
-bool WriteResumeFile(const fs::path& file, const lt::add_torrent_params& resumeData)
+std::vector<char> EncodeResumeData(const lt::add_torrent_params& resumeData)
 {
-  const std::vector<char> buffer = lt::write_resume_data_buf(resumeData);
-  if (!IO::ReplaceFileAtomically(file, std::string_view(buffer.data(), buffer.size()))) {
+  return lt::write_resume_data_buf(resumeData);
+}
+
+bool WriteResumeFile(const fs::path& file, const std::vector<char>& encoded)
+{
+  if (!IO::ReplaceFileAtomically(file, std::string_view(encoded.data(), encoded.size()))) {
     KR_REPORT("Can't write %s", file.c_str());
     return false;
   }

@@ -5,12 +5,17 @@
 #include <libtorrent/add_torrent_params.hpp>
 
 #include <filesystem>
+#include <vector>
 
 namespace BitTorrent {
 
-// Writes the resume data through a temporary file and a rename, so a crash leaves the old file or the
-// new one. False when the file cannot be written.
-bool WriteResumeFile(const std::filesystem::path& file, const lt::add_torrent_params& resumeData);
+// The resume data in the file's form. The session's thread encodes it (the data refers to the library's
+// torrent), another may write it.
+std::vector<char> EncodeResumeData(const lt::add_torrent_params& resumeData);
+
+// Writes encoded resume data through a temporary file and a rename, so a crash leaves the old file or the
+// new one. False when the file cannot be written. Any thread.
+bool WriteResumeFile(const std::filesystem::path& file, const std::vector<char>& encoded);
 
 // Replaces `params` (which carries the torrent) with the resume data of `file` when the file exists, is
 // valid and belongs to the same torrent; keeps the torrent, the save path and the flags of `params`.

@@ -226,11 +226,13 @@ void Torrent::HandleAlert(const lt::alert& alert)
 
 void Torrent::Finish()
 {
-  std::vector<PeerRecord> peers;
-  if (GetPeers(peers))
-    m_statistics.Record(peers);
-  m_side.Post([lines = m_statistics.FinishReport(m_name)] {
-    for (const std::string& line : lines)
+  // The peers' last counts come from the library's synchronous peer list: the side thread asks for them, into
+  // its own copy of the statistics, and writes the report.
+  m_side.Post([handle = m_handle, statistics = m_statistics, name = m_name]() mutable {
+    std::vector<lt::peer_info> peers;
+    if (Try([&] { handle.get_peer_info(peers); }))
+      statistics.Record(Detail::ToPeerRecords(peers));
+    for (const std::string& line : statistics.FinishReport(name))
       WriteTorrentLog(line);
   });
   Raise([](ITorrentListener& listener) { listener.OnTorrentFinished(); });

@@ -27,8 +27,9 @@ struct PeerOffer;
 class Torrent final : public ITorrent {
 public:
   // `uploadCap`: disengaged, as the handle was added. `webSeeds`: the URLs of the torrent's web seeds as
-  // they were added (its own and the session's). `side`: the session's side thread, which writes the
-  // torrent's log lines and switches its web seeds (the session, and so the thread, outlives its torrents).
+  // they were added (its own and the session's). `side`: the session's side thread, which takes the last peer
+  // list, writes the torrent's log lines and switches its web seeds (the session, and so the thread, outlives
+  // its torrents).
   Torrent(Strong<ITorrentSession> session, lt::torrent_handle handle, std::shared_ptr<const lt::torrent_info> info,
           std::filesystem::path fastResumeFile, UploadCap uploadCap, std::vector<std::string> webSeeds,
           const WebSeedFallback& webSeedFallback, Detail::SideThread& side);
@@ -37,6 +38,8 @@ public:
   uint64_t GetWantedSize() const override { return m_wantedSize; }
   void CollectWantedFiles(std::vector<TorrentFileEntry>& list) const override;
   uint64_t SetWantedFiles(const std::vector<std::string>& names) override;
+  // These four ask the library synchronously (they wait for its network thread): for tools and for the one
+  // look at a finished torrent, not for a main loop's every tick (the session's totals and peers are that).
   LibraryState GetState() const override;
   bool GetProgress(TorrentProgress& out) const override;
   bool GetPeers(std::vector<PeerRecord>& list) const override;

@@ -82,8 +82,8 @@ TorrentSession::~TorrentSession()
   // The side thread's last jobs call into the library session: they end while it is still there, and wake
   // nobody (the owner's loop need not outlive the session).
   {
-    std::lock_guard lock(m_peerLists->lock);
-    m_peerLists->wake = nullptr;
+    std::lock_guard lock(m_sideResults->lock);
+    m_sideResults->wake = nullptr;
   }
   m_side.reset();
   // The wake callback may refer to the owner's loop, which need not outlive the library's shutdown.
@@ -182,8 +182,8 @@ bool TorrentSession::GetPeers(std::vector<PeerRecord>& list) const
 void TorrentSession::InstallAlertHandler(std::function<void()> wake)
 {
   {
-    std::lock_guard lock(m_peerLists->lock);
-    m_peerLists->wake = wake;
+    std::lock_guard lock(m_sideResults->lock);
+    m_sideResults->wake = wake;
   }
   m_session->set_alert_notify(wake ? std::move(wake) : [] {});
 }
@@ -212,7 +212,7 @@ void TorrentSession::HandleAlert(const lt::alert& alert)
 {
   if (auto* saved = lt::alert_cast<lt::save_resume_data_alert>(&alert)) {
     if (Strong<Torrent> torrent = FindTorrent(saved->handle))
-      WriteResumeFile(torrent->GetFastResumeFile(), saved->params);
+      WriteResumeFileAside(torrent->GetFastResumeFile(), saved->params);
     OnResumeDataAnswered();
   } else if (auto* failed = lt::alert_cast<lt::save_resume_data_failed_alert>(&alert)) {
     // A checkpoint of a torrent that did not change since the last one has nothing to save.
@@ -227,6 +227,33 @@ void TorrentSession::HandleAlert(const lt::alert& alert)
   } else if (auto* listenFailed = lt::alert_cast<lt::listen_failed_alert>(&alert)) {
     KR_REPORT("%s", listenFailed->message().c_str());
   }
+}
+
+void TorrentSession::WriteResumeFileAside(const fs::path& file, const lt::add_torrent_params& resumeData)
+{
+  // The write syncs the file and its folder, which waits for the disk while a download fills it: never on the
+  // main loop. The side thread writes in the order posted, so a checkpoint never overwrites the stop's data.
+  {
+    std::lock_guard lock(m_sideResults->lock);
+    ++m_sideResults->resumeWritesPending;
+  }
+  m_side->Post([file, encoded = EncodeResumeData(resumeData), shared = m_sideResults] {
+    WriteResumeFile(file, encoded);
+    std::function<void()> wake;
+    {
+      std::lock_guard lock(shared->lock);
+      --shared->resumeWritesPending;
+      wake = shared->wake;
+    }
+    if (wake)
+      wake();
+  });
+}
+
+bool TorrentSession::GetFlag() const
+{
+  std::lock_guard lock(m_sideResults->lock);
+  return m_resumeDataSaved && m_sideResults->resumeWritesPending == 0;
 }
 
 void TorrentSession::OnResumeDataAnswered()
@@ -304,8 +331,8 @@ void TorrentSession::RequestPeerLists()
   for (const auto& [handle, status] : m_statuses)
     handles.emplace_back(handle, status.num_peers > 0);
   m_peerListsRequested = true;
-  m_side->Post([handles = std::move(handles), shared = m_peerLists] {
-    std::vector<PeerLists::TorrentPeers> lists;
+  m_side->Post([handles = std::move(handles), shared = m_sideResults] {
+    std::vector<SideResults::TorrentPeers> lists;
     for (const auto& [handle, hasPeers] : handles) {
       std::vector<lt::peer_info> peerInfo;
       try {
@@ -330,13 +357,13 @@ void TorrentSession::RequestPeerLists()
 
 void TorrentSession::ApplyPeerLists()
 {
-  std::vector<PeerLists::TorrentPeers> lists;
+  std::vector<SideResults::TorrentPeers> lists;
   {
-    std::lock_guard lock(m_peerLists->lock);
-    if (!m_peerLists->ready)
+    std::lock_guard lock(m_sideResults->lock);
+    if (!m_sideResults->ready)
       return;
-    lists = std::move(m_peerLists->lists);
-    m_peerLists->ready = false;
+    lists = std::move(m_sideResults->lists);
+    m_sideResults->ready = false;
   }
   m_peerListsRequested = false;
   std::map<std::pair<std::string, uint16_t>, PeerRecord> peers;
@@ -375,16 +402,20 @@ void TorrentSession::SetDownloadLimitKB(double kb)
 
 bool TorrentSession::IsPaused() const
 {
-  return m_session->is_paused();
+  // Only this object pauses the library session: its own record spares the main loop a wait for the library's
+  // thread on every tick.
+  return m_paused;
 }
 
 void TorrentSession::Pause()
 {
+  m_paused = true;
   m_session->pause();
 }
 
 void TorrentSession::Resume()
 {
+  m_paused = false;
   m_session->resume();
 }
 
@@ -392,7 +423,7 @@ void TorrentSession::SaveResumeData()
 {
   // The session is stopping: its torrents are held still so that the resume data matches the disk.
   m_stopping = true;
-  m_session->pause();
+  Pause();
   for (const Strong<Torrent>& torrent : LiveTorrents()) {
     try {
       torrent->GetHandle().save_resume_data(lt::torrent_handle::flush_disk_cache);

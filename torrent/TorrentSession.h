@@ -2,7 +2,8 @@
 // The launcher's torrent session over one library session.
 //
 // Threads: see ITorrentSession; everything here belongs to the main thread, but the peer lists and what
-// the peers offer, which the side thread fetches (Detail::SideThread) and hands over through PeerLists.
+// the peers offer, which the side thread fetches (Detail::SideThread) and hands over through SideResults, and
+// the resume files, which the side thread writes.
 
 #include "torrent/ITorrentSession.h"
 #include "torrent/detail/LibraryRecords.h"
@@ -46,7 +47,7 @@ public:
   void Pause() override;
   void Resume() override;
   void SaveResumeData() override;
-  bool GetFlag() const override { return m_resumeDataSaved; }
+  bool GetFlag() const override;
 
   // For tools and tests.
   lt::session& GetLibrarySession() { return *m_session; }
@@ -65,9 +66,12 @@ private:
   void RequestStatus();
   void RequestPeerLists();
   void ApplyPeerLists();
+  // Hands the resume data of an answer to the side thread, which writes the file.
+  void WriteResumeFileAside(const std::filesystem::path& file, const lt::add_torrent_params& resumeData);
 
-  // The peer lists the side thread fetched, waiting for the main thread's next poll.
-  struct PeerLists {
+  // What the side thread hands back: the peer lists it fetched, waiting for the main thread's next poll, and
+  // how many resume files it has still to write.
+  struct SideResults {
     std::mutex lock;
     std::function<void()> wake;  // the owner's wake (InstallAlertHandler)
     bool ready = false;
@@ -77,6 +81,7 @@ private:
       Detail::PeerOffer offer;
     };
     std::vector<TorrentPeers> lists;
+    int resumeWritesPending = 0;
   };
 
   std::unique_ptr<lt::session> m_session;
@@ -92,6 +97,7 @@ private:
   uint32_t m_lastStatusRequest;  // tick
 
   int m_downloadLimit = 0;  // bytes per second; 0: unlimited
+  bool m_paused = false;    // as Pause, Resume and SaveResumeData left the library session
   uint32_t m_lastCheckpoint;        // tick
   int m_pendingResumeData = 0;      // requests of checkpoints and of the stop not yet answered
   bool m_stopping = false;          // SaveResumeData was called
@@ -99,7 +105,7 @@ private:
   bool m_polling = false;
   bool m_peerListsRequested = false;  // until their answer is applied
 
-  std::shared_ptr<PeerLists> m_peerLists = std::make_shared<PeerLists>();
+  std::shared_ptr<SideResults> m_sideResults = std::make_shared<SideResults>();
   // Destroyed first (see ~TorrentSession): its last jobs still use the library session.
   std::unique_ptr<Detail::SideThread> m_side;
 };

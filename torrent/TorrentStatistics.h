@@ -1,7 +1,7 @@
 #pragma once
 // The peers one torrent exchanged data with, for its finish report in "torrents.log".
 //
-// Threads: the main thread.
+// Threads: one at a time; the torrent's finish hands a copy to the session's side thread.
 
 #include "torrent/TorrentRecords.h"
 

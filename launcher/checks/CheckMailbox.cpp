@@ -4,6 +4,10 @@
 
 void CheckMailbox::ReportProgress(uint32_t percent)
 {
+  // The full check reports after every file, the percentage changes a hundred times: the lock is taken only
+  // then, so that a worker at background priority rarely holds it when the main thread's tick wants it.
+  if (m_lastProgress.exchange(percent) == percent)
+    return;
   std::lock_guard lock(m_mutex);
   m_pending.m_progress = percent;
   m_pending.m_progressChanged = true;
@@ -44,6 +48,7 @@ bool CheckMailbox::Take(Report& report)
 
 void CheckMailbox::Clear()
 {
+  m_lastProgress = kNoProgress;
   std::lock_guard lock(m_mutex);
   m_pending = Report();
   m_changed = false;

@@ -7,6 +7,7 @@
 #include "basic/RefCounter.h"
 #include "gamebase/Rip.h"
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -48,6 +49,10 @@ public:
   void Clear();
 
 private:
+  static constexpr uint32_t kNoProgress = UINT32_MAX;
+
+  // The last percentage posted, read without the lock.
+  std::atomic<uint32_t> m_lastProgress = kNoProgress;
   std::mutex m_mutex;
   bool m_changed = false;
   Report m_pending;

@@ -1,6 +1,7 @@
 #include "launcher/checks/CheckThread.h"
 
 #include "basic/Report.h"
+#include "launcher/checks/BackgroundWork.h"
 
 #include <chrono>
 #include <system_error>
@@ -31,7 +32,7 @@ bool CheckThread::Start()
     return false;
   try {
     m_thread = std::thread([shared = m_shared] {
-      shared->m_job->Run();
+      RunAtBackgroundPriority([&] { shared->m_job->Run(); });
       std::lock_guard lock(shared->m_mutex);
       shared->m_done = true;
       shared->m_finished.notify_all();

@@ -8,6 +8,9 @@
 // (counted objects among them) are handed to the job before the start and released with the job on the main
 // thread, so their counts never change on the worker.
 //
+// The worker runs its job at background priority (RunAtBackgroundPriority), so that the main loop never waits
+// behind a check for a processor.
+//
 // Threads: CheckThread is made, started and released on the main thread; Job::Run runs on the worker.
 
 #include <condition_variable>

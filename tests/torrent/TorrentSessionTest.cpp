@@ -127,11 +127,17 @@ TEST_F(TorrentSessionTest, SessionDownloadLimitAndPause)
     session->SetDownloadLimitKB(kb);
     EXPECT_EQ(library.get_settings().get_int(lt::settings_pack::download_rate_limit), bytes) << kb;
   }
+  // The session answers from its own record; the library session must be in the same state.
   EXPECT_FALSE(session->IsPaused());
   session->Pause();
   EXPECT_TRUE(session->IsPaused());
+  EXPECT_TRUE(library.is_paused());
   session->Resume();
   EXPECT_FALSE(session->IsPaused());
+  EXPECT_FALSE(library.is_paused());
+  session->SaveResumeData();
+  EXPECT_TRUE(session->IsPaused()) << "a stopping session is held still";
+  EXPECT_TRUE(library.is_paused());
 }
 
 TEST_F(TorrentSessionTest, CompleteTorrentSeedsAndLogsItsFinish)
@@ -245,8 +251,11 @@ TEST_F(TorrentSessionTest, SavesResumeDataIntoTheSessionFolder)
   Strong<ITorrent> torrent = second->AddTorrent(m_torrentFile);
   second->SaveResumeData();
   EXPECT_FALSE(second->GetFlag());
+  // The side thread writes the file; the flag waits for it.
   ASSERT_TRUE(PollUntil({second.Get()}, [&] { return second->GetFlag(); }));
-  EXPECT_TRUE(fs::exists(m_sessionFolder / "Pack.torrent.fastresume"));
+  lt::add_torrent_params saved;
+  saved.ti = std::make_shared<lt::torrent_info>(m_torrentFile.string());
+  EXPECT_TRUE(ApplyResumeFile(m_sessionFolder / "Pack.torrent.fastresume", saved));
   EXPECT_FALSE(fs::exists(m_sessionFolder / "Pack.torrent.fastresume.tmp"));
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // One thread for the torrent session's blocking work, run in the order posted: the library's peer lists
-// (a synchronous call that waits for the library's busy network thread) and log writes (which the kernel
-// holds back while a download fills the disk cache). The main loop must not wait for either.
+// (a synchronous call that waits for the library's busy network thread), log lines and resume files (whose
+// writes and syncs the kernel holds back while a download fills the disk cache). The main loop must not wait
+// for any of them.
 //
 // Threads: Post from any thread; the jobs run on the side thread. The owner's thread destroys it: the jobs
 // already posted run first, then the thread is joined.
