@@ -123,7 +123,11 @@ void HttpPatchClient::TakeCurrentVersion(std::string_view body)
   PatchServerValues::ServerGameVersion() = current.m_gameVersion;
   const bool upToDate = m_installedVersion == current.m_gameVersion;
   const bool hasPrepatch = !current.m_prepatchVersion.empty();
-  if (upToDate && current.m_launcherVersion != m_options.m_launcherVersion) {
+  // A server that names no launcher has no launcher release to offer: only a named one that differs from
+  // this launcher's asks for the launcher's update first.
+  const bool otherLauncher =
+      !current.m_launcherVersion.empty() && current.m_launcherVersion != m_options.m_launcherVersion;
+  if (upToDate && otherLauncher) {
     m_step = Step::Ended;
     m_launcherUpdate.Raise();
     return;
