@@ -14,8 +14,15 @@ function(kr_add_test)
   if(T_RESOURCE_LOCK)
     set(_kr_lock RESOURCE_LOCK ${T_RESOURCE_LOCK})
   endif()
+  # The sanitizer's suppressions reach the test and every process it starts through the environment.
+  set(_kr_env)
+  if(KR_SANITIZE MATCHES "thread")
+    set(_kr_env ENVIRONMENT "TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/sanitizers/races.supp")
+  elseif(KR_SANITIZE MATCHES "address")
+    set(_kr_env ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/sanitizers/leaks.supp")
+  endif()
   gtest_discover_tests(${T_NAME}
-    PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT} ${_kr_lock}
+    PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT} ${_kr_lock} ${_kr_env}
     DISCOVERY_TIMEOUT 60)
   if(T_THREADED)
     # The discovered cases' properties cannot carry a list, so a second CTest script, read after the

@@ -176,9 +176,8 @@ TEST_F(UpdateEndToEndTest, TheNextLauncherStartFinishesAnUpdateKilledInItsCommit
     ASSERT_EQ(killed.m_exitCode, -1) << "not killed: " << killed.m_err;
     ASSERT_TRUE(Patch::HasUnfinishedCommit(m_tree.Root()));
 
-    // In sanitizer builds the desktop libraries' one-time allocations are not the launcher's leaks.
     const TestSupport::ProcessOutcome started = TestSupport::RunProcess(
-        {"env", "-C", m_tree / "bin", "ASAN_OPTIONS=detect_leaks=0", "./Launcher.exe"});
+        {"env", "-C", m_tree / "bin", "./Launcher.exe"});
     EXPECT_EQ(started.m_exitCode, 0) << started.m_err;
     EXPECT_TRUE(WaitUntil([&] {
       return !fs::exists(commandFile) && Platform::FindProcessesByExecutable(launcher).empty() &&

@@ -5,6 +5,10 @@
 #include "FirewallFixture.h"
 #include "tests/support/ChildProcess.h"
 
+#include <cstdlib>
+#include <string>
+#include <vector>
+
 namespace FirewallTest {
 namespace {
 
@@ -20,11 +24,16 @@ TEST_F(FirewalldTest, LauncherOfAnotherUserAsksForTheElevatedRestart)
   fs::copy_file(KR_LAUNCHER_EXE, exe);
   ASSERT_EQ(TestSupport::RunProcess({"chown", "-R", std::string(kOtherUser) + ":" + kOtherUser, root.string()}).m_exitCode, 0);
 
-  TestSupport::ProcessOutcome run = TestSupport::RunProcess(
-      {"setpriv", std::string("--reuid=") + kOtherUser, std::string("--regid=") + kOtherUser, "--clear-groups", "env",
-       "-i", "HOME=" + (root / "home").string(), "XDG_CONFIG_HOME=" + (root / "home").string(),
-       "PATH=" + FakeBin().string() + ":/usr/bin:/bin", "DBUS_SYSTEM_BUS_ADDRESS=" + m_firewalld->BusAddress(),
-       "ASAN_OPTIONS=detect_leaks=0", exe.string()});
+  std::vector<std::string> command{"setpriv", std::string("--reuid=") + kOtherUser,
+      std::string("--regid=") + kOtherUser, "--clear-groups", "env", "-i", "HOME=" + (root / "home").string(),
+      "XDG_CONFIG_HOME=" + (root / "home").string(), "PATH=" + FakeBin().string() + ":/usr/bin:/bin",
+      "DBUS_SYSTEM_BUS_ADDRESS=" + m_firewalld->BusAddress()};
+  // The cleared environment keeps the sanitizer runs' suppressions.
+  for (const char* name : {"LSAN_OPTIONS", "TSAN_OPTIONS"})
+    if (const char* value = std::getenv(name))
+      command.push_back(std::string(name) + "=" + value);
+  command.push_back(exe.string());
+  TestSupport::ProcessOutcome run = TestSupport::RunProcess(command);
   EXPECT_EQ(run.m_exitCode, 0) << run.m_out << run.m_err;
   EXPECT_NE(run.m_out.find("NotAuthorized"), std::string::npos) << run.m_out;
   std::string request = ElevationRequest();

@@ -76,9 +76,6 @@ protected:
       dup2(err, STDERR_FILENO);
       if (!withDisplay)
         unsetenv("DISPLAY");
-      // In sanitizer builds: the desktop libraries' one-time allocations are not the launcher's leaks
-      // (the window tests check those in process).
-      setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
       execv(exe.c_str(), argv.data());
       _exit(127);
     }

@@ -42,12 +42,8 @@ ToolOutcome RunTool(const std::vector<std::string>& args, const std::string& kil
     ::unsetenv("WAYLAND_DISPLAY");
     if (display.empty())
       ::unsetenv("DISPLAY");
-    else {
+    else
       ::setenv("DISPLAY", display.c_str(), 1);
-      // The desktop libraries keep one-time allocations to the end, which a sanitizer build's leak check
-      // would report as the tool's failure.
-      ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-    }
     if (!killAt.empty())
       ::setenv("KR_PATCH_KILL_AT", killAt.c_str(), 1);
     const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);

@@ -23,13 +23,6 @@
 
 extern char** environ;
 
-// Under ThreadSanitizer: the torrent library is not instrumented, so its own threads' hand-overs (atomics,
-// joins at shutdown) look like races. Races with a frame in it are its own business.
-extern "C" const char* __tsan_default_suppressions()
-{
-  return "race:libtorrent-rasterbar.so\n";
-}
-
 namespace BitTorrent::Fixtures {
 namespace fs = std::filesystem;
 namespace {

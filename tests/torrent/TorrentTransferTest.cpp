@@ -176,14 +176,16 @@ TEST_F(TorrentTransferTest, TheUploadCapHoldsWhatPeersTakeButNeverAFetch)
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     PollUntil({m_seeder.Get(), leecher.Get()}, [&] { return std::chrono::steady_clock::now() >= end; });
   };
-  // What the seeder's send buffers held when the cap engaged still goes out first.
+  // What the seeder's send buffers held when the cap engaged still goes out first. The window is long
+  // enough that the rate limiter's own bursts stay well inside the margin in slow (sanitizer) builds too.
   pollFor(2);
   auto uploaded = [&] { return seed.status({}).total_payload_upload; };
   const int64_t before = uploaded();
-  pollFor(3);
+  constexpr int kWindowSeconds = 6;
+  pollFor(kWindowSeconds);
   const int64_t sent = uploaded() - before;
   ASSERT_LT(Loaded(*torrent), kPayload + (24 << 20)) << "the peer still wants data: the cap, not the end, held it";
-  EXPECT_LE(sent, int64_t(kCap) * 3 * 3 / 2) << "the cap does not hold";
+  EXPECT_LE(sent, int64_t(kCap) * kWindowSeconds * 3 / 2) << "the cap does not hold";
 }
 
 // A tmpfs of 1 MiB (mounting needs root; the test is skipped without it) fills up half-way.
