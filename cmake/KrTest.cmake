@@ -17,9 +17,9 @@ function(kr_add_test)
   # The sanitizer's suppressions reach the test and every process it starts through the environment.
   set(_kr_env)
   if(KR_SANITIZE MATCHES "thread")
-    set(_kr_env ENVIRONMENT "TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/sanitizers/races.supp")
+    set(_kr_env ENVIRONMENT "TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/sanitizers/races.supp:print_suppressions=0")
   elseif(KR_SANITIZE MATCHES "address")
-    set(_kr_env ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/sanitizers/leaks.supp")
+    set(_kr_env ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/sanitizers/leaks.supp:print_suppressions=0")
   endif()
   gtest_discover_tests(${T_NAME}
     PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT} ${_kr_lock} ${_kr_env}

@@ -5,7 +5,7 @@
 #include "patch/PatchFormat.h"
 #include "patch/PatchMaker.h"
 #include "patch/ZstdFrames.h"
-#include "tests/support/ReleaseTrees.h"
+#include "tests/patch/ReleaseChainTest.h"
 
 #include <gtest/gtest.h>
 
@@ -17,35 +17,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Releases 1 to 3 and the patches 1→2 and 2→3, made once for the whole suite (level 3 keeps it quick).
-class PatchApplyTest : public testing::Test {
+class PatchApplyTest : public ReleaseChainTest {
 protected:
-  static void SetUpTestSuite()
-  {
-    s_releases = new GameTree[3];
-    for (int release = 1; release <= 3; ++release)
-      WriteRelease(s_releases[release - 1], release);
-    s_patches = new GameTree;
-    for (int release = 1; release <= 2; ++release) {
-      Patch::MakeOptions options;
-      options.m_level = 3;
-      Patch::MakeSummary summary;
-      std::string error;
-      ASSERT_TRUE(Patch::MakePatch(Release(release).Root(), Release(release + 1).Root(),
-                                   {ReleaseVersion(release), ReleaseVersion(release + 1)}, PatchPath(release),
-                                   options, summary, error))
-          << error;
-      ASSERT_GT(summary.m_deltas, 0u);
-    }
-  }
-  static void TearDownTestSuite()
-  {
-    delete[] s_releases;
-    delete s_patches;
-  }
-
-  static const GameTree& Release(int release) { return s_releases[release - 1]; }
-  static std::string PatchPath(int from) { return *s_patches / ("KR_Patch_" + std::to_string(from) + ".patch"); }
   static Patch::PatchEntry Entry(int from)
   {
     return {Release(from + 1) / GameTree::kVersionFile, {PatchPath(from)}};
@@ -57,21 +30,10 @@ protected:
     return Patch::ApplyPatchEntry(m_installation.Root(), entry, nullptr);
   }
   // The installation is `release`, whole, with no leftovers of an application.
-  void ExpectRelease(int release)
-  {
-    EXPECT_EQ(DescribeInstallation(m_installation.Root()), DescribeInstallation(Release(release).Root()));
-    EXPECT_EQ(FullCheckProblem(m_installation.Root()), "");
-    EXPECT_FALSE(Patch::HasUnfinishedCommit(m_installation.Root()));
-    EXPECT_FALSE(fs::exists(Patch::StagingFolder(m_installation.Root())));
-  }
+  void ExpectRelease(int release) { ReleaseChainTest::ExpectRelease(m_installation.Root(), release); }
 
-  static GameTree* s_releases;
-  static GameTree* s_patches;
   GameTree m_installation;
 };
-
-GameTree* PatchApplyTest::s_releases = nullptr;
-GameTree* PatchApplyTest::s_patches = nullptr;
 
 TEST_F(PatchApplyTest, BringsAnInstallationThroughEachReleaseExactly)
 {
@@ -151,7 +113,7 @@ TEST_F(PatchApplyTest, ATamperedPatchIsRefusedAndNothingChanges)
       bytes.resize(c.at);
     else
       bytes[c.at] ^= 0x10;
-    const std::string tampered = *s_patches / "tampered.patch";
+    const std::string tampered = Scratch() / "tampered.patch";
     WriteBytes(tampered, bytes);
     Install(1);
     const Patch::ApplyResult result = Apply({Release(2) / GameTree::kVersionFile, {tampered}});
@@ -191,7 +153,7 @@ class CraftedPatchTest : public PatchApplyTest {
 protected:
   std::string Craft(const Patch::PatchRecord& bad, std::string_view payload = {})
   {
-    const std::string path = *s_patches / "crafted.patch";
+    const std::string path = Scratch() / "crafted.patch";
     Patch::PatchWriter writer;
     std::string error;
     EXPECT_TRUE(writer.Create(path, {ReleaseVersion(1), ReleaseVersion(2)}, error)) << error;

@@ -7,7 +7,7 @@
 #include "patch/PatchMaker.h"
 #include "platform/Process.h"
 #include "tests/support/ChildProcess.h"
-#include "tests/support/ReleaseTrees.h"
+#include "tests/patch/ReleaseChainTest.h"
 
 #include <gtest/gtest.h>
 
@@ -66,37 +66,8 @@ ToolOutcome RunTool(const std::vector<std::string>& args, const std::string& kil
   return outcome;
 }
 
-std::string PatchName(int from)
-{
-  return "KR_Patch_" + ReleaseVersion(from) + "_" + ReleaseVersion(from + 1) + "_0.patch";
-}
-
-class PatchToolTest : public testing::Test {
+class PatchToolTest : public ReleaseChainTest {
 protected:
-  static void SetUpTestSuite()
-  {
-    s_releases = new GameTree[3];
-    for (int release = 1; release <= 3; ++release)
-      WriteRelease(s_releases[release - 1], release);
-    s_patches = new GameTree;
-    for (int from = 1; from <= 2; ++from) {
-      Patch::MakeOptions options;
-      options.m_level = 3;
-      Patch::MakeSummary summary;
-      std::string error;
-      ASSERT_TRUE(Patch::MakePatch(Release(from).Root(), Release(from + 1).Root(),
-                                   {ReleaseVersion(from), ReleaseVersion(from + 1)}, *s_patches / PatchName(from),
-                                   options, summary, error))
-          << error;
-    }
-  }
-  static void TearDownTestSuite()
-  {
-    delete[] s_releases;
-    delete s_patches;
-  }
-  static const GameTree& Release(int release) { return s_releases[release - 1]; }
-
   // Installs `release` with the stand-in launcher, and downloads the patches from it to `to` into
   // Patches/ as the launcher does, with "patching.cmd" listing them.
   void Install(int release, int to)
@@ -109,7 +80,7 @@ protected:
     for (int from = release; from < to; ++from) {
       const std::string folder = "Patches/" + ReleaseVersion(from + 1) + "/";
       fs::create_directories(m_game / folder);
-      fs::copy_file(*s_patches / PatchName(from), m_game / (folder + PatchName(from)));
+      fs::copy_file(PatchPath(from), m_game / (folder + PatchName(from)));
       fs::copy_file(Release(from + 1) / GameTree::kVersionFile, m_game / (folder + "game.version"));
       command.m_patches.push_back({ReleaseVersion(from + 1), "../" + folder + "game.version",
                                    {"../" + folder + PatchName(from)}});
@@ -122,10 +93,7 @@ protected:
   void ExpectRelease(int release)
   {
     fs::remove(m_game / "bin/Launcher.exe");
-    EXPECT_EQ(DescribeInstallation(m_game.Root()), DescribeInstallation(Release(release).Root()));
-    EXPECT_EQ(FullCheckProblem(m_game.Root()), "");
-    EXPECT_FALSE(Patch::HasUnfinishedCommit(m_game.Root()));
-    EXPECT_FALSE(fs::exists(Patch::StagingFolder(m_game.Root())));
+    ReleaseChainTest::ExpectRelease(m_game.Root(), release);
   }
 
   // The arguments the stand-in launcher was started with; fails when it was not started.
@@ -138,13 +106,9 @@ protected:
     return ReadWholeFile(marker);
   }
 
-  static GameTree* s_releases;
-  static GameTree* s_patches;
   GameTree m_game;
 };
 
-GameTree* PatchToolTest::s_releases = nullptr;
-GameTree* PatchToolTest::s_patches = nullptr;
 
 TEST(PatchToolVersionTest, AnswersTheSyncNumber)
 {

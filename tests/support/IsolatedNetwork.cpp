@@ -250,17 +250,20 @@ std::unique_ptr<FirewalldNamespace> FirewalldNamespace::Start(const std::string&
   space->m_busAddress = "unix:path=" + space->m_busSocket;
   std::string busConfig = folder + "/system-bus.conf";
   std::ofstream(busConfig) << BusConfiguration(space->m_busSocket);
+  // The environment changes before the first connection: GLib's D-Bus worker thread reads it (through
+  // gettext) while it closes a connection, and a setenv beside that read can crash it.
+  if (const char* previous = std::getenv("DBUS_SYSTEM_BUS_ADDRESS")) {
+    space->m_hadPreviousAddress = true;
+    space->m_previousAddress = previous;
+  }
+  setenv("DBUS_SYSTEM_BUS_ADDRESS", space->m_busAddress.c_str(), 1);
+  space->m_addressSet = true;
   space->m_bus = std::make_unique<ChildProcess>(
       std::vector<std::string>{"dbus-daemon", "--config-file=" + busConfig, "--nofork", "--nopidfile"});
   if (!WaitFor([&] { return ConnectBus(space->m_busAddress) != nullptr; }, 10000)) {
     *error = "the private system bus did not start (is dbus-daemon installed?)";
     return nullptr;
   }
-  if (const char* previous = std::getenv("DBUS_SYSTEM_BUS_ADDRESS")) {
-    space->m_hadPreviousAddress = true;
-    space->m_previousAddress = previous;
-  }
-  setenv("DBUS_SYSTEM_BUS_ADDRESS", space->m_busAddress.c_str(), 1);
   if (!options.m_startFirewalld)
     return space;
 
@@ -285,6 +288,11 @@ std::unique_ptr<FirewalldNamespace> FirewalldNamespace::Start(const std::string&
 
 FirewalldNamespace::~FirewalldNamespace()
 {
+  // Restored while the bus still runs, before the connections to it start closing (see above).
+  if (m_hadPreviousAddress)
+    setenv("DBUS_SYSTEM_BUS_ADDRESS", m_previousAddress.c_str(), 1);
+  else if (m_addressSet)
+    unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
   if (m_firewalld > 0) {
     kill(m_firewalld, SIGTERM);
     int status = 0;
@@ -294,10 +302,6 @@ FirewalldNamespace::~FirewalldNamespace()
     }
   }
   m_bus.reset();
-  if (m_hadPreviousAddress)
-    setenv("DBUS_SYSTEM_BUS_ADDRESS", m_previousAddress.c_str(), 1);
-  else
-    unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
 }
 
 std::string FirewalldNamespace::State() const

@@ -75,6 +75,7 @@ private:
   std::string m_configFolder;
   std::string m_previousAddress;
   bool m_hadPreviousAddress = false;
+  bool m_addressSet = false;
 };
 
 }  // namespace TestSupport

@@ -63,7 +63,10 @@ TEST(WebSeedFallback, TheWebSeedStandsAsideWhileAPeerServesAndCompletesTheDownlo
   seeder = nullptr;
   const uint64_t sentBefore = webSeedSent();
   ASSERT_TRUE(PollUntil({leecher.Get()}, [&] { return recorder->finished > 0; }, 60000)) << "loaded " << loaded();
-  EXPECT_GT(webSeedSent(), sentBefore);
+  // nginx logs a request when it ends, which for a range the download no longer needs is when it notices the
+  // closed connection, up to a rate-limited send later.
+  EXPECT_TRUE(PollUntil({leecher.Get()}, [&] { return webSeedSent() > sentBefore; }, 10000))
+      << "the web seed sent nothing after the peer went";
   for (const char* file : {"data.pak", "small.bin"})
     EXPECT_TRUE(SameFileContents(content / file, folder / "leech/Fallback-Patch" / file)) << file;
   EXPECT_TRUE(recorder->errors.empty());

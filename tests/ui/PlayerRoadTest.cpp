@@ -8,17 +8,14 @@
 
 #include "config/ConfigKeys.h"
 #include "config/GlobalVar.h"
-#include "documents/PatchServerDocuments.h"
 #include "launcher/app/AppParams.h"
 #include "launcher/app/Handoff.h"
 #include "platform/MainLoop.h"
-#include "tests/io/TempFolder.h"
 #include "tests/support/GameTree.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/NginxServer.h"
+#include "tests/support/PatchServerSite.h"
 #include "tests/support/ReleaseTrees.h"
-#include "torrent/TorrentMaker.h"
-#include "xml/XmlDocument.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +30,7 @@ namespace fs = std::filesystem;
 
 constexpr unsigned kFlowMs = 60000;
 
-class PlayerRoadTest : public testing::Test {
+class PlayerRoadTest : public testing::Test, protected PatchServerSite {
 protected:
   PlayerRoadTest()
   {
@@ -51,12 +48,7 @@ protected:
 
   void SetUp() override
   {
-    ASSERT_TRUE(m_nginx->IsReady());
-    PatchesTree history;
-    history.m_oldVersionNumber = "1.0.0";
-    history.m_versions = {{"1.0.1", false, {Patch("1.0.2")}}, {"1.0.2", false, {Patch("1.0.3")}}, {"1.0.3", false, {}}};
-    WriteBytes(m_server / "patch/PatchesHistory.xdb", Xml::WriteDocument(history));
-    WriteBytes(m_server / "patch/CurrentVersion.xdb", Xml::WriteDocument(CurrentVersion{"1.0.3", "", ""}));
+    ASSERT_NO_FATAL_FAILURE(PublishHistory());
     ServeOn(*m_nginx);
     m_params->m_hostIP = "127.0.0.1";
     m_params->m_hostPath = "/patch/";
@@ -68,16 +60,6 @@ protected:
 
   void ServeOn(const TestSupport::NginxServer& nginx) { m_params->m_hostPort = nginx.Port(); }
 
-  static PatchesTree::UpdateItem Patch(const std::string& to)
-  {
-    PatchesTree::UpdateItem patch;
-    patch.m_patchedTo = to;
-    patch.m_weight = 1;
-    patch.m_dudeVuvodudID = 1;
-    patch.m_torrentFile = "torrents/" + to + ".torrent";
-    return patch;
-  }
-
   // The patch to `version`: its files under seed/<version>/ and its torrent, with the seed folder as its web seed.
   void PublishPatch(const std::string& version, unsigned seed, size_t dataSize)
   {
@@ -85,12 +67,7 @@ protected:
     WriteBytes(content / "DudeVuvodud.exe", "tool " + version);
     WriteBytes(content / "game.version", "version " + version);
     WriteBytes(content / "data.patch", PatternBytes(dataSize, seed));
-    BitTorrent::TorrentMakeOptions options;
-    options.v1Only = true;
-    options.webSeeds = {m_nginx->Url() + "seed/"};
-    BitTorrent::MadeTorrent made = BitTorrent::MakeTorrent(content, options);
-    ASSERT_FALSE(made.data.empty()) << made.error;
-    WriteBytes(m_server / ("patch/torrents/" + version + ".torrent"), std::string(made.data.begin(), made.data.end()));
+    PublishTorrent(version, content);
   }
 
   void Install(const std::string& version) { m_tree.WriteVersion(m_tree.Describe(), version); }
@@ -108,8 +85,6 @@ protected:
   }
 
   GameTree m_tree;
-  TempFolder m_server;
-  std::optional<TestSupport::NginxServer> m_nginx{std::in_place, m_server.Path()};
   Strong<AppParams> m_params = MakeStrong<AppParams>();
   UiTest::PageDriver m_page{m_params};
 };
