@@ -57,7 +57,9 @@ TEST(WebSeedFallback, TheWebSeedStandsAsideWhileAPeerServesAndCompletesTheDownlo
   };
   ASSERT_TRUE(PollUntil({seeder.Get(), leecher.Get()}, [&] { return loaded() >= kSize * 3 / 4; }, 60000))
       << "loaded " << loaded();
-  EXPECT_LT(webSeedSent(), kSize / 8) << "the web seed served beside a peer that has everything";
+  // The web seed serves until the peer is connected and the side thread's next look takes it out: a few
+  // seconds at 1 MiB/s, more in a slow (sanitizer) build, still well under the third it takes beside a peer.
+  EXPECT_LT(webSeedSent(), kSize / 5) << "the web seed served beside a peer that has everything";
 
   seed = nullptr;
   seeder = nullptr;
