@@ -78,7 +78,7 @@ void Torrent::ObserveSwarm(const Detail::PeerOffer& offer, const lt::torrent_sta
   // A torrent that has its wanted pieces asks no source for data.
   if (status.is_finished)
     return;
-  const SwarmSupply supply{offer.peers, offer.payloadRate,
+  const SwarmSupply supply{offer.peers, offer.received,
                            OffersPieceWeLack(m_wantedPieces, status.pieces, offer.pieces)};
   if (m_webSeedPolicy.Update(supply, tick))
     SwitchWebSeeds(m_webSeedPolicy.ShouldServe());

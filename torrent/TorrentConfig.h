@@ -13,7 +13,8 @@ namespace BitTorrent {
 struct WebSeedFallback {
   // The web seeds serve all along, whatever the peers give: for a publisher whose servers carry the load.
   bool alwaysOn = false;
-  // Peers that send less than this (payload bytes per second) for `slowPeersMs` bring the web seeds back.
+  // Peers that send less than this (payload bytes per second, measured between refreshes) for `slowPeersMs`
+  // bring the web seeds back; peers that send at least this take them out.
   // Half what a swarm of launchers with the default uploadLimit (1 MiB/s) gives each of them.
   int peerRateFloor = 512 * 1024;
   uint32_t slowPeersMs = 5000;

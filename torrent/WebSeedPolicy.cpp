@@ -1,5 +1,8 @@
 #include "torrent/WebSeedPolicy.h"
 
+#include <algorithm>
+#include <climits>
+
 namespace BitTorrent {
 
 bool OffersPieceWeLack(const PieceSet& wanted, const PieceSet& had, const PieceSet& offered)
@@ -11,9 +14,21 @@ bool OffersPieceWeLack(const PieceSet& wanted, const PieceSet& had, const PieceS
   return false;
 }
 
+int WebSeedPolicy::PeersRate(const SwarmSupply& supply, uint32_t tick)
+{
+  // The library's own rates are five-second averages: a peer that serves at once reaches the floor there
+  // only after seconds more of the web seeds' traffic. The bytes since the last refresh tell at once. A peer
+  // that left takes its bytes from the sum; that refresh counts as nothing received.
+  int rate = 0;
+  if (m_last && tick != m_last->tick && supply.received > m_last->received)
+    rate = int(std::min<uint64_t>((supply.received - m_last->received) * 1000 / (tick - m_last->tick), INT_MAX));
+  m_last = Sample{supply.received, tick};
+  return rate;
+}
+
 bool WebSeedPolicy::Update(const SwarmSupply& supply, uint32_t tick)
 {
-  const bool slow = supply.payloadRate < m_settings.peerRateFloor;
+  const bool slow = PeersRate(supply, tick) < m_settings.peerRateFloor;
   if (!slow)
     m_slowSince.reset();
   else if (!m_slowSince)

@@ -27,7 +27,7 @@ using PieceSet = lt::typed_bitfield<lt::piece_index_t>;
 // What the connected BitTorrent peers of a torrent (web seeds not counted) give it, as one refresh saw it.
 struct SwarmSupply {
   int peers = 0;
-  int payloadRate = 0;          // payload bytes per second they send us
+  uint64_t received = 0;        // payload bytes they sent us since they connected
   bool offersWanted = false;    // one of them has a wanted piece we lack
 };
 
@@ -45,9 +45,18 @@ public:
   bool Update(const SwarmSupply& supply, uint32_t tick);
 
 private:
+  // What the peers sent per second since the previous refresh (0 at the first).
+  int PeersRate(const SwarmSupply& supply, uint32_t tick);
+
+  struct Sample {
+    uint64_t received;
+    uint32_t tick;
+  };
+
   const WebSeedFallback m_settings;
   bool m_serve = true;
   std::optional<uint32_t> m_slowSince;  // tick of the first refresh of the current run below the floor
+  std::optional<Sample> m_last;
 };
 
 }  // namespace BitTorrent

@@ -7,12 +7,12 @@
 namespace BitTorrent::Detail {
 namespace {
 
-lt::peer_info Peer(lt::connection_type_t type, lt::peer_flags_t flags, int rate, const std::string& pieces)
+lt::peer_info Peer(lt::connection_type_t type, lt::peer_flags_t flags, int64_t received, const std::string& pieces)
 {
   lt::peer_info peer{};
   peer.connection_type = type;
   peer.flags = flags;
-  peer.payload_down_speed = rate;
+  peer.total_download = received;
   peer.pieces.resize(int(pieces.size()), false);
   for (size_t i = 0; i < pieces.size(); ++i)
     if (pieces[i] == '1')
@@ -28,7 +28,7 @@ std::string Bits(const lt::typed_bitfield<lt::piece_index_t>& pieces)
   return text;
 }
 
-TEST(LibraryRecords, ThePeersOfferTheirPiecesAndRatesWithoutWebSeedsOrPeersStillConnecting)
+TEST(LibraryRecords, ThePeersOfferTheirPiecesAndBytesWithoutWebSeedsOrPeersStillConnecting)
 {
   constexpr lt::connection_type_t kPeer = lt::peer_info::standard_bittorrent;
   const std::vector<lt::peer_info> peers = {
@@ -40,7 +40,7 @@ TEST(LibraryRecords, ThePeersOfferTheirPiecesAndRatesWithoutWebSeedsOrPeersStill
   };
   const PeerOffer offer = ToPeerOffer(peers);
   EXPECT_EQ(offer.peers, 2);
-  EXPECT_EQ(offer.payloadRate, 3000);
+  EXPECT_EQ(offer.received, 3000u);
   EXPECT_EQ(Bits(offer.pieces), "1110");
 
   EXPECT_EQ(ToPeerOffer({}).peers, 0);

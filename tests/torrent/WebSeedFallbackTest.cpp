@@ -24,8 +24,8 @@ TEST(WebSeedFallback, TheWebSeedStandsAsideWhileAPeerServesAndCompletesTheDownlo
   for (const char* name : {"seed", "leech"})
     fs::create_directories(folder / name);
 
-  // The web seed answers at 1 MiB/s and the download takes at most 3 MiB/s: left to take every source,
-  // the download would get a third of its data from the web seed.
+  // The web seed answers at 1 MiB/s and the download takes at most 2 MiB/s: left to take every source,
+  // the download would get half of its data from the web seed.
   NginxServer nginx(folder / "www", "1m");
   ASSERT_TRUE(nginx.IsReady());
   auto webSeedSent = [&] {
@@ -48,17 +48,19 @@ TEST(WebSeedFallback, TheWebSeedStandsAsideWhileAPeerServesAndCompletesTheDownlo
   ASSERT_TRUE(torrent);
   auto recorder = MakeStrong<EventRecorder>();
   torrent->Subscribe(recorder);
-  torrent->SetDownloadLimitKB(3 * 1024);
+  torrent->SetDownloadLimitKB(2 * 1024);
   ConnectToLocalPeer(*torrent, ListenPort(*seeder));
   auto loaded = [&] {
     SessionTotals totals;
     leecher->GetTotals(totals);
     return totals.loaded;
   };
-  ASSERT_TRUE(PollUntil({seeder.Get(), leecher.Get()}, [&] { return loaded() >= kSize * 3 / 4; }, 60000))
+  // At five eighths the peer goes: the totals lag the library by a poll or two, and the rest must still be
+  // missing when it has gone, even in a slow (sanitizer) build.
+  ASSERT_TRUE(PollUntil({seeder.Get(), leecher.Get()}, [&] { return loaded() >= kSize * 5 / 8; }, 60000))
       << "loaded " << loaded();
   // The web seed serves until the peer is connected and the side thread's next look takes it out: a few
-  // seconds at 1 MiB/s, more in a slow (sanitizer) build, still well under the third it takes beside a peer.
+  // seconds at 1 MiB/s, more in a slow (sanitizer) build, still well under the half it takes beside a peer.
   EXPECT_LT(webSeedSent(), kSize / 5) << "the web seed served beside a peer that has everything";
 
   seed = nullptr;

@@ -19,10 +19,11 @@ WebSeedFallback Fallback(bool alwaysOn = false)
   return settings;
 }
 
+// `received`: what the connected peers sent since they connected, as the library counts it.
 struct Step {
   uint32_t tick;
   int peers;
-  int rate;
+  uint64_t received;
   bool offers;
   bool serve;
 };
@@ -32,7 +33,8 @@ void ExpectServing(WebSeedPolicy& policy, std::initializer_list<Step> steps)
   int index = 0;
   for (const Step& step : steps) {
     const bool before = policy.ShouldServe();
-    EXPECT_EQ(policy.Update({step.peers, step.rate, step.offers}, step.tick), step.serve != before) << "step " << index;
+    EXPECT_EQ(policy.Update({step.peers, step.received, step.offers}, step.tick), step.serve != before)
+        << "step " << index;
     EXPECT_EQ(policy.ShouldServe(), step.serve) << "step " << index;
     ++index;
   }
@@ -51,13 +53,18 @@ TEST(WebSeedPolicy, PeersThatDeliverTakeOverAndASlumpForTheDelayBringsTheWebSeed
   ExpectServing(policy, {
                             // Peers still warming up: the web seeds go on serving.
                             {0, 2, 0, true, true},
+                            // The floor's worth within a second is enough, whatever came before.
                             {1000, 2, kFloor, true, false},
                             // A dip shorter than the delay changes nothing.
-                            {2000, 2, kFloor / 2, true, false},
-                            {2000 + kDelay - 1, 2, kFloor - 1, true, false},
-                            {2000 + kDelay, 2, 0, true, true},
+                            {2000, 2, kFloor + kFloor / 2, true, false},
+                            {2000 + kDelay - 1, 2, kFloor * 2, true, false},
+                            {2000 + kDelay, 2, kFloor * 2, true, true},
                             // Peers that deliver again take over again.
-                            {3000 + kDelay, 2, kFloor * 10, true, false},
+                            {3000 + kDelay, 2, kFloor * 12, true, false},
+                            // A peer that leaves takes its bytes from the sum: that look counts as nothing
+                            // received, and the web seeds come back only after the delay.
+                            {4000 + kDelay, 1, kFloor, true, false},
+                            {5000 + kDelay, 1, kFloor * 3, true, false},
                         });
 }
 
@@ -65,10 +72,10 @@ TEST(WebSeedPolicy, PeersWithNothingWeLackAndGonePeersBringTheWebSeedsBackAtOnce
 {
   WebSeedPolicy policy(Fallback());
   ExpectServing(policy, {
-                            {0, 3, kFloor * 50, false, true},
+                            {0, 3, 0, false, true},
                             {1000, 3, kFloor * 50, true, false},
-                            {2000, 3, kFloor * 50, false, true},
-                            {3000, 3, kFloor * 50, true, false},
+                            {2000, 3, kFloor * 100, false, true},
+                            {3000, 3, kFloor * 150, true, false},
                             {4000, 0, 0, true, true},
                         });
 }
@@ -76,18 +83,20 @@ TEST(WebSeedPolicy, PeersWithNothingWeLackAndGonePeersBringTheWebSeedsBackAtOnce
 TEST(WebSeedPolicy, APublisherMayKeepTheWebSeedsServingAllAlong)
 {
   WebSeedPolicy policy(Fallback(true));
-  ExpectServing(policy, {{0, 5, kFloor * 50, true, true}, {kDelay * 2, 5, kFloor * 50, true, true}});
+  ExpectServing(policy, {{0, 5, 0, true, true}, {kDelay * 2, 5, kFloor * 50, true, true}});
 }
 
-TEST(WebSeedPolicy, TheDelayHoldsAcrossTheTickWrapping)
+TEST(WebSeedPolicy, TheRateAndTheDelayHoldAcrossTheTickWrapping)
 {
   WebSeedPolicy policy(Fallback());
   const uint32_t start = UINT32_MAX - 1000;
   ExpectServing(policy, {
+                            {start - 1000, 1, 0, true, true},
                             {start, 1, kFloor, true, false},
-                            {start + 500, 1, 0, true, false},
-                            {start + 500 + kDelay - 1, 1, 0, true, false},
-                            {start + 500 + kDelay, 1, 0, true, true},
+                            {start + 500, 1, kFloor, true, false},
+                            {start + 500 + kDelay - 1, 1, kFloor, true, false},
+                            {start + 500 + kDelay, 1, kFloor, true, true},
+                            {start + 1500 + kDelay, 1, kFloor * 2, true, false},
                         });
 }
 

@@ -31,7 +31,7 @@ PeerOffer ToPeerOffer(const std::vector<lt::peer_info>& peers)
         (peer.flags & (lt::peer_info::connecting | lt::peer_info::handshake)))
       continue;
     ++offer.peers;
-    offer.payloadRate += peer.payload_down_speed;
+    offer.received += uint64_t(std::max<int64_t>(peer.total_download, 0));
     if (offer.pieces.size() < peer.pieces.size())
       offer.pieces.resize(peer.pieces.size(), false);
     for (lt::piece_index_t piece : peer.pieces.range())

@@ -16,7 +16,7 @@ std::vector<PeerRecord> ToPeerRecords(const std::vector<lt::peer_info>& peers);
 // left out.
 struct PeerOffer {
   int peers = 0;
-  int payloadRate = 0;                           // bytes per second they send us
+  uint64_t received = 0;                         // payload bytes they sent us since they connected
   lt::typed_bitfield<lt::piece_index_t> pieces;  // the pieces any of them has
 };
 PeerOffer ToPeerOffer(const std::vector<lt::peer_info>& peers);
