@@ -58,11 +58,13 @@ Torrent::Torrent(Strong<ITorrentSession> session, lt::torrent_handle handle,
       m_fastResumeFile(std::move(fastResumeFile)),
       m_uploadCap(uploadCap),
       m_webSeeds(std::move(webSeeds)),
-      m_webSeedPolicy(webSeedFallback)
+      m_webSeedPolicy(webSeedFallback, !m_info->trackers().empty())
 {
   if (!Try([&] { m_priorities = m_handle.get_file_priorities(); }))
     m_priorities.assign(size_t(m_info->num_files()), lt::default_priority);
   m_wantedPieces = WantedPieces(m_info->files(), m_priorities);
+  if (m_webSeedPolicy.HeldRate() > 0)
+    ApplyDownloadLimit();
 }
 
 void Torrent::CapUpload(int payloadRate, int totalRate)
@@ -80,8 +82,20 @@ void Torrent::ObserveSwarm(const Detail::PeerOffer& offer, const lt::torrent_sta
     return;
   const SwarmSupply supply{offer.peers, offer.received,
                            OffersPieceWeLack(m_wantedPieces, status.pieces, offer.pieces)};
+  const int held = m_webSeedPolicy.HeldRate();
   if (m_webSeedPolicy.Update(supply, tick))
     SwitchWebSeeds(m_webSeedPolicy.ShouldServe());
+  if (held != m_webSeedPolicy.HeldRate())
+    ApplyDownloadLimit();
+}
+
+void Torrent::ApplyDownloadLimit()
+{
+  int limit = m_downloadLimit;
+  if (const int held = m_webSeedPolicy.HeldRate(); held > 0)
+    limit = limit > 0 ? std::min(limit, held) : held;
+  if (!Try([&] { m_handle.set_download_limit(limit); }))
+    KR_REPORT("Can't limit %s", m_name.c_str());
 }
 
 void Torrent::SwitchWebSeeds(bool serve)
@@ -173,18 +187,15 @@ void Torrent::SetDownloadLimitKB(double kb)
   }
   if (IsPaused())
     SetPaused(false);
-  const int limit = kb < 0 ? 0 : int(std::lround(kb * 1024));
-  if (!Try([&] { m_handle.set_download_limit(limit); }))
-    KR_REPORT("Can't limit %s", m_name.c_str());
+  m_downloadLimit = kb < 0 ? 0 : int(std::lround(kb * 1024));
+  ApplyDownloadLimit();
 }
 
 double Torrent::GetDownloadLimitKB() const
 {
   if (IsPaused())
     return 0;
-  int limit = 0;
-  Try([&] { limit = m_handle.download_limit(); });
-  return limit > 0 ? limit / 1024.0 : -1;
+  return m_downloadLimit > 0 ? m_downloadLimit / 1024.0 : -1;
 }
 
 void Torrent::ClearError()

@@ -68,6 +68,8 @@ public:
 
 private:
   void SwitchWebSeeds(bool serve);
+  // The caller's limit, held lower while the web-seed policy holds the rate.
+  void ApplyDownloadLimit();
   void Finish();
   void Fail(TorrentError error, std::string text);
   template <class Call>
@@ -89,6 +91,7 @@ private:
   UploadCap m_uploadCap;
   const std::vector<std::string> m_webSeeds;
   WebSeedPolicy m_webSeedPolicy;
+  int m_downloadLimit = 0;  // bytes per second, as the caller set it (0: none)
   std::vector<Weak<ITorrentListener>> m_listeners;
 };
 

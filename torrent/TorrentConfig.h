@@ -18,6 +18,12 @@ struct WebSeedFallback {
   // Half what a swarm of launchers with the default uploadLimit (1 MiB/s) gives each of them.
   int peerRateFloor = 512 * 1024;
   uint32_t slowPeersMs = 5000;
+  // While the web seeds serve a torrent that has peers (or soon may: its trackers are being asked), its
+  // download is held to this rate (bytes per second; 0: not held). The server then sends what the swarm
+  // lacks at about the pace the swarm passes it on, instead of a copy per player at the server's speed.
+  // A torrent with no peer to share with fetches at full speed.
+  int leadRate = 1024 * 1024;
+  uint32_t trackerWaitMs = 5000;
 };
 
 struct TorrentConfig {

@@ -14,6 +14,13 @@ bool OffersPieceWeLack(const PieceSet& wanted, const PieceSet& had, const PieceS
   return false;
 }
 
+WebSeedPolicy::WebSeedPolicy(const WebSeedFallback& settings, bool hasTrackers)
+    : m_settings(settings),
+      m_hasTrackers(hasTrackers),
+      m_hold(hasTrackers && !settings.alwaysOn && settings.leadRate > 0)
+{
+}
+
 int WebSeedPolicy::PeersRate(const SwarmSupply& supply, uint32_t tick)
 {
   // The library's own rates are five-second averages: a peer that serves at once reaches the floor there
@@ -44,6 +51,11 @@ bool WebSeedPolicy::Update(const SwarmSupply& supply, uint32_t tick)
   // rotate, and peers still warming up do not yet send at their rate.
   const bool changed = serve != m_serve;
   m_serve = serve;
+
+  if (!m_firstTick)
+    m_firstTick = tick;
+  const bool askingTrackers = m_hasTrackers && tick - *m_firstTick < m_settings.trackerWaitMs;
+  m_hold = serve && !m_settings.alwaysOn && m_settings.leadRate > 0 && (supply.peers > 0 || askingTrackers);
   return changed;
 }
 

@@ -37,10 +37,14 @@ bool OffersPieceWeLack(const PieceSet& wanted, const PieceSet& had, const PieceS
 
 class WebSeedPolicy {
 public:
-  explicit WebSeedPolicy(const WebSeedFallback& settings) : m_settings(settings) {}
+  // `hasTrackers`: the torrent names trackers, whose answers bring its peers within seconds.
+  WebSeedPolicy(const WebSeedFallback& settings, bool hasTrackers);
 
   // Web seeds serve from the start: a torrent knows of no peer before it has asked for them.
   bool ShouldServe() const { return m_serve; }
+  // The rate the download is held to (0: not held): the settings' leadRate while the web seeds serve a
+  // torrent that shares with peers, and from the start of a torrent with trackers until they had time to answer.
+  int HeldRate() const { return m_hold ? m_settings.leadRate : 0; }
   // Takes what the peers supply at `tick` (milliseconds, wrapping); true when ShouldServe changed.
   bool Update(const SwarmSupply& supply, uint32_t tick);
 
@@ -54,7 +58,10 @@ private:
   };
 
   const WebSeedFallback m_settings;
+  const bool m_hasTrackers;
   bool m_serve = true;
+  bool m_hold;
+  std::optional<uint32_t> m_firstTick;
   std::optional<uint32_t> m_slowSince;  // tick of the first refresh of the current run below the floor
   std::optional<Sample> m_last;
 };

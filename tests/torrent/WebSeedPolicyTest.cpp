@@ -9,6 +9,8 @@ namespace {
 
 constexpr int kFloor = 100000;
 constexpr uint32_t kDelay = 5000;
+constexpr int kLead = 300000;
+constexpr uint32_t kTrackerWait = 3000;
 
 WebSeedFallback Fallback(bool alwaysOn = false)
 {
@@ -16,6 +18,8 @@ WebSeedFallback Fallback(bool alwaysOn = false)
   settings.alwaysOn = alwaysOn;
   settings.peerRateFloor = kFloor;
   settings.slowPeersMs = kDelay;
+  settings.leadRate = kLead;
+  settings.trackerWaitMs = kTrackerWait;
   return settings;
 }
 
@@ -42,14 +46,14 @@ void ExpectServing(WebSeedPolicy& policy, std::initializer_list<Step> steps)
 
 TEST(WebSeedPolicy, WebSeedsServeATorrentWithoutPeers)
 {
-  WebSeedPolicy policy(Fallback());
+  WebSeedPolicy policy(Fallback(), false);
   EXPECT_TRUE(policy.ShouldServe());
   ExpectServing(policy, {{0, 0, 0, true, true}, {kDelay * 3, 0, 0, true, true}});
 }
 
 TEST(WebSeedPolicy, PeersThatDeliverTakeOverAndASlumpForTheDelayBringsTheWebSeedsBack)
 {
-  WebSeedPolicy policy(Fallback());
+  WebSeedPolicy policy(Fallback(), false);
   ExpectServing(policy, {
                             // Peers still warming up: the web seeds go on serving.
                             {0, 2, 0, true, true},
@@ -70,7 +74,7 @@ TEST(WebSeedPolicy, PeersThatDeliverTakeOverAndASlumpForTheDelayBringsTheWebSeed
 
 TEST(WebSeedPolicy, PeersWithNothingWeLackAndGonePeersBringTheWebSeedsBackAtOnce)
 {
-  WebSeedPolicy policy(Fallback());
+  WebSeedPolicy policy(Fallback(), false);
   ExpectServing(policy, {
                             {0, 3, 0, false, true},
                             {1000, 3, kFloor * 50, true, false},
@@ -82,13 +86,13 @@ TEST(WebSeedPolicy, PeersWithNothingWeLackAndGonePeersBringTheWebSeedsBackAtOnce
 
 TEST(WebSeedPolicy, APublisherMayKeepTheWebSeedsServingAllAlong)
 {
-  WebSeedPolicy policy(Fallback(true));
+  WebSeedPolicy policy(Fallback(true), false);
   ExpectServing(policy, {{0, 5, 0, true, true}, {kDelay * 2, 5, kFloor * 50, true, true}});
 }
 
 TEST(WebSeedPolicy, TheRateAndTheDelayHoldAcrossTheTickWrapping)
 {
-  WebSeedPolicy policy(Fallback());
+  WebSeedPolicy policy(Fallback(), false);
   const uint32_t start = UINT32_MAX - 1000;
   ExpectServing(policy, {
                             {start - 1000, 1, 0, true, true},
@@ -98,6 +102,52 @@ TEST(WebSeedPolicy, TheRateAndTheDelayHoldAcrossTheTickWrapping)
                             {start + 500 + kDelay, 1, kFloor, true, true},
                             {start + 1500 + kDelay, 1, kFloor * 2, true, false},
                         });
+}
+
+TEST(WebSeedPolicy, TheDownloadIsHeldWhileTheWebSeedsServeASwarmAndWhileTheTrackersAreAsked)
+{
+  struct Look {
+    uint32_t tick;
+    int peers;
+    uint64_t received;
+    bool offers;
+    int held;
+  };
+  auto expectHeld = [](WebSeedPolicy& policy, std::initializer_list<Look> looks) {
+    int index = 0;
+    for (const Look& look : looks) {
+      policy.Update({look.peers, look.received, look.offers}, look.tick);
+      EXPECT_EQ(policy.HeldRate(), look.held) << "look " << index++;
+    }
+  };
+
+  WebSeedPolicy withTrackers(Fallback(), true);
+  EXPECT_EQ(withTrackers.HeldRate(), kLead) << "held from the start, before the first look";
+  expectHeld(withTrackers, {
+                               {1000, 0, 0, false, kLead},
+                               // No peer once the trackers had their time: the server is all there is.
+                               {1000 + kTrackerWait, 0, 0, false, 0},
+                               // Peers with nothing we lack: the web seeds serve, held.
+                               {2000 + kTrackerWait, 2, 0, false, kLead},
+                               // Peers that deliver: the web seeds stand aside and the hold goes with them.
+                               {3000 + kTrackerWait, 2, kFloor * 2, true, 0},
+                               // Peers too slow for the delay: the web seeds serve beside them, held.
+                               {4000 + kTrackerWait, 2, kFloor * 2, true, 0},
+                               {4000 + kTrackerWait + kDelay, 2, kFloor * 2, true, kLead},
+                           });
+
+  WebSeedPolicy withoutTrackers(Fallback(), false);
+  EXPECT_EQ(withoutTrackers.HeldRate(), 0);
+  expectHeld(withoutTrackers, {{0, 0, 0, false, 0}, {1000, 1, 0, false, kLead}});
+
+  WebSeedPolicy alwaysOn(Fallback(true), true);
+  EXPECT_EQ(alwaysOn.HeldRate(), 0);
+  expectHeld(alwaysOn, {{0, 3, 0, false, 0}});
+
+  WebSeedFallback unheld = Fallback();
+  unheld.leadRate = 0;
+  WebSeedPolicy neverHeld(unheld, true);
+  expectHeld(neverHeld, {{0, 0, 0, false, 0}, {1000, 3, 0, false, 0}});
 }
 
 PieceSet Pieces(const std::string& bits)
