@@ -23,6 +23,8 @@ struct WebSeedFallback {
   // lacks at about the pace the swarm passes it on, instead of a copy per player at the server's speed.
   // A torrent with no peer to share with fetches at full speed.
   int leadRate = 1024 * 1024;
+  // How long, from the first look at the swarm, a torrent that names trackers stays held while it has no
+  // peer yet: the time their answers take to bring the peers.
   uint32_t trackerWaitMs = 5000;
 };
 
