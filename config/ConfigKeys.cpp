@@ -57,6 +57,12 @@ GlobalVar g_keys[] = {
   {"prepatch_ready", "", User},            // state of the advance download
   // Keeps the torrent engine on this machine (no DHT, LSD, UPnP, NAT-PMP; loopback only): tests and the demo.
   {"torrentLocalOnly", false, Launcher},
+  // The publisher's web seeds serve what the players cannot give each other (torrent/WebSeedPolicy.h):
+  // peers sending less than the floor (bytes per second) bring them back; while they serve beside peers
+  // the download is held to the lead rate (bytes per second, 0 not held); always on: they serve all along.
+  {"webSeedPeerRateFloor", 524288, Launcher},
+  {"webSeedLeadRate", 1048576, Launcher},
+  {"webSeedAlwaysOn", false, Launcher},
 
   // Server-side overrides and the PlayDock offer.
   {"override_hash_addler", 2147483647, User},  // checksum of the last applied hard settings

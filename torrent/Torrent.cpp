@@ -80,8 +80,11 @@ void Torrent::ObserveSwarm(const Detail::PeerOffer& offer, const lt::torrent_sta
   // A torrent that has its wanted pieces asks no source for data.
   if (status.is_finished)
     return;
+  // A tracker's counts come with its answer to an announce or a scrape; -1 until one answered.
+  const int tracked =
+      status.num_complete >= 0 && status.num_incomplete >= 0 ? status.num_complete + status.num_incomplete : -1;
   const SwarmSupply supply{offer.peers, offer.received,
-                           OffersPieceWeLack(m_wantedPieces, status.pieces, offer.pieces)};
+                           OffersPieceWeLack(m_wantedPieces, status.pieces, offer.pieces), tracked};
   const int held = m_webSeedPolicy.HeldRate();
   if (m_webSeedPolicy.Update(supply, tick))
     SwitchWebSeeds(m_webSeedPolicy.ShouldServe());

@@ -16,7 +16,7 @@ bool OffersPieceWeLack(const PieceSet& wanted, const PieceSet& had, const PieceS
 
 WebSeedPolicy::WebSeedPolicy(const WebSeedFallback& settings, bool hasTrackers)
     : m_settings(settings),
-      m_hasTrackers(hasTrackers),
+      m_askingTrackers(hasTrackers),
       m_hold(hasTrackers && !settings.alwaysOn && settings.leadRate > 0)
 {
 }
@@ -54,8 +54,10 @@ bool WebSeedPolicy::Update(const SwarmSupply& supply, uint32_t tick)
 
   if (!m_firstTick)
     m_firstTick = tick;
-  const bool askingTrackers = m_hasTrackers && tick - *m_firstTick < m_settings.trackerWaitMs;
-  m_hold = serve && !m_settings.alwaysOn && m_settings.leadRate > 0 && (supply.peers > 0 || askingTrackers);
+  const bool alone = supply.trackedPlayers >= 0 && supply.trackedPlayers <= 1;
+  if (alone || tick - *m_firstTick >= m_settings.trackerWaitMs)
+    m_askingTrackers = false;
+  m_hold = serve && !m_settings.alwaysOn && m_settings.leadRate > 0 && (supply.peers > 0 || m_askingTrackers);
   return changed;
 }
 

@@ -29,6 +29,7 @@ struct SwarmSupply {
   int peers = 0;
   uint64_t received = 0;        // payload bytes they sent us since they connected
   bool offersWanted = false;    // one of them has a wanted piece we lack
+  int trackedPlayers = -1;      // the players a tracker counts in the swarm, us included (-1: none said)
 };
 
 // Whether a piece in `wanted` and not in `had` is in `offered`. Pieces past the end of `had` or `offered`
@@ -43,7 +44,9 @@ public:
   // Web seeds serve from the start: a torrent knows of no peer before it has asked for them.
   bool ShouldServe() const { return m_serve; }
   // The rate the download is held to (0: not held): the settings' leadRate while the web seeds serve a
-  // torrent that shares with peers, and from the start of a torrent with trackers until they had time to answer.
+  // torrent that shares with peers, and from the start of a torrent with trackers until they had time to answer
+  // or a tracker counts no other player. A lone player (or the first of a patch day, whom the next ones will
+  // find) then fetches at full speed until peers come.
   int HeldRate() const { return m_hold ? m_settings.leadRate : 0; }
   // Takes what the peers supply at `tick` (milliseconds, wrapping); true when ShouldServe changed.
   bool Update(const SwarmSupply& supply, uint32_t tick);
@@ -58,7 +61,7 @@ private:
   };
 
   const WebSeedFallback m_settings;
-  const bool m_hasTrackers;
+  bool m_askingTrackers;  // the torrent's trackers may still bring peers
   bool m_serve = true;
   bool m_hold;
   std::optional<uint32_t> m_firstTick;

@@ -5,6 +5,7 @@
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
 
+#include <algorithm>
 #include <system_error>
 
 namespace TorrentsBased {
@@ -12,6 +13,9 @@ namespace {
 
 GlobalVar s_uploadLimit("uploadLimit");
 GlobalVar s_localOnly("torrentLocalOnly");
+GlobalVar s_webSeedPeerRateFloor("webSeedPeerRateFloor");
+GlobalVar s_webSeedLeadRate("webSeedLeadRate");
+GlobalVar s_webSeedAlwaysOn("webSeedAlwaysOn");
 
 }  // namespace
 
@@ -25,6 +29,10 @@ BitTorrent::TorrentConfig MakeDownloadConfig()
   // web seeds still serve).
   if (!config.localOnly)
     config.webSeeds = BitTorrent::SplitWebSeeds(Resources::LoadString(StringId::WebSeeds));
+  // A negative rate in the publisher's file counts as none.
+  config.webSeedFallback.peerRateFloor = std::max(0, s_webSeedPeerRateFloor.GetInt());
+  config.webSeedFallback.leadRate = std::max(0, s_webSeedLeadRate.GetInt());
+  config.webSeedFallback.alwaysOn = s_webSeedAlwaysOn.GetBool();
   return config;
 }
 

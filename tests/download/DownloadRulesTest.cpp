@@ -1,8 +1,10 @@
 // The rules under the download jobs: the reserve-channel rule, the torrent files' names and space test,
-// the disk-space checker on a real file system, and the download log.
+// the disk-space checker on a real file system, the download log, and the publisher's settings of the
+// download session.
 #include "config/ConfigKeys.h"
 #include "config/GlobalVar.h"
 #include "launcher/download/DiskSpaceChecker.h"
+#include "launcher/download/DownloadSession.h"
 #include "launcher/download/DownloaderLog.h"
 #include "launcher/download/PatchTorrentFiles.h"
 #include "launcher/download/ReserveChannelRule.h"
@@ -170,6 +172,28 @@ TEST(DownloaderLog, AppendsToTheFileInTheWorkingFolderOnlyWhenEnabled)
   EXPECT_EQ(lines[0], "earlier run");
   EXPECT_EQ(lines[1].substr(10), " first");
   EXPECT_EQ(lines[2].substr(10), " second");
+}
+
+TEST(DownloadSession, ThePublishersWebSeedSettingsReachTheEngine)
+{
+  Config::LinkKeyTable();
+  const BitTorrent::WebSeedFallback engine;
+  const BitTorrent::WebSeedFallback defaults = MakeDownloadConfig().webSeedFallback;
+  EXPECT_EQ(defaults.peerRateFloor, engine.peerRateFloor);
+  EXPECT_EQ(defaults.leadRate, engine.leadRate);
+  EXPECT_EQ(defaults.alwaysOn, engine.alwaysOn);
+
+  GlobalVar floor("webSeedPeerRateFloor"), lead("webSeedLeadRate"), alwaysOn("webSeedAlwaysOn");
+  floor.Set(4096);
+  lead.Set(-1);
+  alwaysOn.Set(true);
+  const BitTorrent::WebSeedFallback set = MakeDownloadConfig().webSeedFallback;
+  floor.Set(engine.peerRateFloor);
+  lead.Set(engine.leadRate);
+  alwaysOn.Set(engine.alwaysOn);
+  EXPECT_EQ(set.peerRateFloor, 4096);
+  EXPECT_EQ(set.leadRate, 0) << "a negative rate holds nothing";
+  EXPECT_TRUE(set.alwaysOn);
 }
 
 }  // namespace

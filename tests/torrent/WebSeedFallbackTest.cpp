@@ -1,9 +1,13 @@
 // The publisher's web seed as a fallback, with real sessions on 127.0.0.1 and nginx as the web seed: while
 // a peer that has the whole torrent serves the download the web seed stands aside, and when that peer
-// goes the web seed comes back and completes the download.
+// goes the web seed comes back and completes the download. A lone player whose tracker knows of no peer
+// fetches from the web seed unheld.
+#include "tests/support/OpenTracker.h"
 #include "tests/torrent/TorrentTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <libtorrent/hex.hpp>
+#include <libtorrent/torrent_info.hpp>
 
 namespace BitTorrent {
 namespace {
@@ -73,6 +77,42 @@ TEST(WebSeedFallback, TheWebSeedStandsAsideWhileAPeerServesAndCompletesTheDownlo
       << "the web seed sent nothing after the peer went";
   for (const char* file : {"data.pak", "small.bin"})
     EXPECT_TRUE(SameFileContents(content / file, folder / "leech/Fallback-Patch" / file)) << file;
+  EXPECT_TRUE(recorder->errors.empty());
+}
+
+TEST(WebSeedFallback, ALonePlayerWhoseTrackerKnowsOfNoPeerFetchesUnheld)
+{
+  TempFolder folder;
+  const fs::path content = folder / "www/Lone-Patch";
+  WriteContentFile(content / "data.pak", 4 << 20, 23);
+  WriteContentFile(content / "small.bin", kSmallSize, 24);
+  // The tracker answers for whitelisted info hashes only; the announce URL is outside the hashed part.
+  const fs::path torrentFile = folder / "Lone-Patch.torrent";
+  TorrentMakeOptions options;
+  options.v1Only = true;
+  MakeTorrentFile(content, torrentFile, options);
+  TestSupport::OpenTracker tracker({lt::aux::to_hex(lt::torrent_info(torrentFile.string()).info_hashes().v1)});
+  ASSERT_TRUE(tracker.IsReady());
+  options.trackers = {tracker.AnnounceUrl()};
+  MakeTorrentFile(content, torrentFile, options);
+  NginxServer nginx(folder / "www");
+  ASSERT_TRUE(nginx.IsReady());
+
+  // Held to the lead rate, the download would take minutes, and the wait for the tracker outlasts the test:
+  // only the tracker's answer lifts the hold.
+  TorrentConfig config = LocalConfig({nginx.Url()});
+  config.webSeedFallback.leadRate = 16 << 10;
+  config.webSeedFallback.trackerWaitMs = 3600 * 1000;
+  fs::create_directories(folder / "leech");
+  Strong<ITorrentSession> session = CreateTorrentSession(config, folder / "leech", 0);
+  ASSERT_TRUE(session);
+  Strong<ITorrent> torrent = session->AddTorrent(torrentFile);
+  ASSERT_TRUE(torrent);
+  auto recorder = MakeStrong<EventRecorder>();
+  torrent->Subscribe(recorder);
+  ASSERT_TRUE(PollUntil({session.Get()}, [&] { return recorder->finished > 0; }, 60000));
+  for (const char* file : {"data.pak", "small.bin"})
+    EXPECT_TRUE(SameFileContents(content / file, folder / "leech/Lone-Patch" / file)) << file;
   EXPECT_TRUE(recorder->errors.empty());
 }
 

@@ -150,6 +150,29 @@ TEST(WebSeedPolicy, TheDownloadIsHeldWhileTheWebSeedsServeASwarmAndWhileTheTrack
   expectHeld(neverHeld, {{0, 0, 0, false, 0}, {1000, 3, 0, false, 0}});
 }
 
+TEST(WebSeedPolicy, ATrackerThatCountsNoOtherPlayerEndsTheWaitAndPeersThatComeLaterBringTheHoldBack)
+{
+  struct Look {
+    uint32_t tick;
+    int peers;
+    int tracked;
+    int held;
+  };
+  WebSeedPolicy policy(Fallback(), true);
+  const Look looks[] = {
+      {0, 0, -1, kLead},  // the tracker has not answered
+      {1000, 0, 3, kLead},  // it knows two other players, who are connecting
+      {2000, 0, 1, 0},  // only us: a lone player fetches at full speed at once
+      {2500, 0, -1, 0},  // the wait is over for good
+      {3000, 1, 1, kLead},  // a player who found us shares the web seeds' pieces with us
+  };
+  int index = 0;
+  for (const Look& look : looks) {
+    policy.Update({look.peers, 0, false, look.tracked}, look.tick);
+    EXPECT_EQ(policy.HeldRate(), look.held) << "look " << index++;
+  }
+}
+
 PieceSet Pieces(const std::string& bits)
 {
   PieceSet set(int(bits.size()), false);
