@@ -2,6 +2,8 @@
 
 #include "io/ZipReaders.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -140,6 +142,9 @@ QuickHash ZipAware(const Source& source, uint64_t size)
 
 Crypto::Md5Digest FullMd5(const Strong<FileSource>& file)
 {
+  // Read from start to end once: the kernel reads further ahead, and drops the pages behind sooner.
+  if (const int descriptor = file->Descriptor(); descriptor >= 0)
+    posix_fadvise(descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
   const size_t chunk = size_t(std::clamp<uint64_t>(file->Size(), 4096, kFullHashChunk));
   std::unique_ptr<uint8_t[]> buffer(new uint8_t[chunk]);
   Crypto::Md5 md5;
