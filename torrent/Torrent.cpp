@@ -58,7 +58,7 @@ Torrent::Torrent(Strong<ITorrentSession> session, lt::torrent_handle handle,
       m_fastResumeFile(std::move(fastResumeFile)),
       m_uploadCap(uploadCap),
       m_webSeeds(std::move(webSeeds)),
-      m_webSeedPolicy(webSeedFallback, !m_info->trackers().empty())
+      m_webSeedPolicy(webSeedFallback, {.webSeeds = !m_webSeeds.empty(), .trackers = !m_info->trackers().empty()})
 {
   if (!Try([&] { m_priorities = m_handle.get_file_priorities(); }))
     m_priorities.assign(size_t(m_info->num_files()), lt::default_priority);

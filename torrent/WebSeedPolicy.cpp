@@ -14,10 +14,11 @@ bool OffersPieceWeLack(const PieceSet& wanted, const PieceSet& had, const PieceS
   return false;
 }
 
-WebSeedPolicy::WebSeedPolicy(const WebSeedFallback& settings, bool hasTrackers)
+WebSeedPolicy::WebSeedPolicy(const WebSeedFallback& settings, Sources sources)
     : m_settings(settings),
-      m_askingTrackers(hasTrackers),
-      m_hold(hasTrackers && !settings.alwaysOn && settings.leadRate > 0)
+      m_holds(sources.webSeeds && !settings.alwaysOn && settings.leadRate > 0),
+      m_askingTrackers(sources.trackers),
+      m_hold(m_holds && sources.trackers)
 {
 }
 
@@ -57,7 +58,7 @@ bool WebSeedPolicy::Update(const SwarmSupply& supply, uint32_t tick)
   const bool alone = supply.trackedPlayers >= 0 && supply.trackedPlayers <= 1;
   if (alone || tick - *m_firstTick >= m_settings.trackerWaitMs)
     m_askingTrackers = false;
-  m_hold = serve && !m_settings.alwaysOn && m_settings.leadRate > 0 && (supply.peers > 0 || m_askingTrackers);
+  m_hold = m_holds && serve && (supply.peers > 0 || m_askingTrackers);
   return changed;
 }
 

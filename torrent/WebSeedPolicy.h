@@ -38,8 +38,12 @@ bool OffersPieceWeLack(const PieceSet& wanted, const PieceSet& had, const PieceS
 
 class WebSeedPolicy {
 public:
-  // `hasTrackers`: the torrent names trackers, whose answers bring its peers within seconds.
-  WebSeedPolicy(const WebSeedFallback& settings, bool hasTrackers);
+  // Where a torrent's data may come from besides the peers it finds itself.
+  struct Sources {
+    bool webSeeds = true;   // the torrent has web seeds: without them there is no server to hold back
+    bool trackers = false;  // it names trackers, whose answers bring its peers within seconds
+  };
+  WebSeedPolicy(const WebSeedFallback& settings, Sources sources);
 
   // Web seeds serve from the start: a torrent knows of no peer before it has asked for them.
   bool ShouldServe() const { return m_serve; }
@@ -61,6 +65,7 @@ private:
   };
 
   const WebSeedFallback m_settings;
+  const bool m_holds;  // the download may be held: there are web seeds, and a lead rate to hold it to
   bool m_askingTrackers;  // the torrent's trackers may still bring peers
   bool m_serve = true;
   bool m_hold;

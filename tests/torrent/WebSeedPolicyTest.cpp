@@ -11,6 +11,8 @@ constexpr int kFloor = 100000;
 constexpr uint32_t kDelay = 5000;
 constexpr int kLead = 300000;
 constexpr uint32_t kTrackerWait = 3000;
+constexpr WebSeedPolicy::Sources kNoTrackers{.webSeeds = true, .trackers = false};
+constexpr WebSeedPolicy::Sources kWithTrackers{.webSeeds = true, .trackers = true};
 
 WebSeedFallback Fallback(bool alwaysOn = false)
 {
@@ -46,14 +48,14 @@ void ExpectServing(WebSeedPolicy& policy, std::initializer_list<Step> steps)
 
 TEST(WebSeedPolicy, WebSeedsServeATorrentWithoutPeers)
 {
-  WebSeedPolicy policy(Fallback(), false);
+  WebSeedPolicy policy(Fallback(), kNoTrackers);
   EXPECT_TRUE(policy.ShouldServe());
   ExpectServing(policy, {{0, 0, 0, true, true}, {kDelay * 3, 0, 0, true, true}});
 }
 
 TEST(WebSeedPolicy, PeersThatDeliverTakeOverAndASlumpForTheDelayBringsTheWebSeedsBack)
 {
-  WebSeedPolicy policy(Fallback(), false);
+  WebSeedPolicy policy(Fallback(), kNoTrackers);
   ExpectServing(policy, {
                             // Peers still warming up: the web seeds go on serving.
                             {0, 2, 0, true, true},
@@ -74,7 +76,7 @@ TEST(WebSeedPolicy, PeersThatDeliverTakeOverAndASlumpForTheDelayBringsTheWebSeed
 
 TEST(WebSeedPolicy, PeersWithNothingWeLackAndGonePeersBringTheWebSeedsBackAtOnce)
 {
-  WebSeedPolicy policy(Fallback(), false);
+  WebSeedPolicy policy(Fallback(), kNoTrackers);
   ExpectServing(policy, {
                             {0, 3, 0, false, true},
                             {1000, 3, kFloor * 50, true, false},
@@ -86,13 +88,13 @@ TEST(WebSeedPolicy, PeersWithNothingWeLackAndGonePeersBringTheWebSeedsBackAtOnce
 
 TEST(WebSeedPolicy, APublisherMayKeepTheWebSeedsServingAllAlong)
 {
-  WebSeedPolicy policy(Fallback(true), false);
+  WebSeedPolicy policy(Fallback(true), kNoTrackers);
   ExpectServing(policy, {{0, 5, 0, true, true}, {kDelay * 2, 5, kFloor * 50, true, true}});
 }
 
 TEST(WebSeedPolicy, TheRateAndTheDelayHoldAcrossTheTickWrapping)
 {
-  WebSeedPolicy policy(Fallback(), false);
+  WebSeedPolicy policy(Fallback(), kNoTrackers);
   const uint32_t start = UINT32_MAX - 1000;
   ExpectServing(policy, {
                             {start - 1000, 1, 0, true, true},
@@ -121,7 +123,7 @@ TEST(WebSeedPolicy, TheDownloadIsHeldWhileTheWebSeedsServeASwarmAndWhileTheTrack
     }
   };
 
-  WebSeedPolicy withTrackers(Fallback(), true);
+  WebSeedPolicy withTrackers(Fallback(), kWithTrackers);
   EXPECT_EQ(withTrackers.HeldRate(), kLead) << "held from the start, before the first look";
   expectHeld(withTrackers, {
                                {1000, 0, 0, false, kLead},
@@ -136,18 +138,23 @@ TEST(WebSeedPolicy, TheDownloadIsHeldWhileTheWebSeedsServeASwarmAndWhileTheTrack
                                {4000 + kTrackerWait + kDelay, 2, kFloor * 2, true, kLead},
                            });
 
-  WebSeedPolicy withoutTrackers(Fallback(), false);
+  WebSeedPolicy withoutTrackers(Fallback(), kNoTrackers);
   EXPECT_EQ(withoutTrackers.HeldRate(), 0);
   expectHeld(withoutTrackers, {{0, 0, 0, false, 0}, {1000, 1, 0, false, kLead}});
 
-  WebSeedPolicy alwaysOn(Fallback(true), true);
+  WebSeedPolicy alwaysOn(Fallback(true), kWithTrackers);
   EXPECT_EQ(alwaysOn.HeldRate(), 0);
   expectHeld(alwaysOn, {{0, 3, 0, false, 0}});
 
   WebSeedFallback unheld = Fallback();
   unheld.leadRate = 0;
-  WebSeedPolicy neverHeld(unheld, true);
+  WebSeedPolicy neverHeld(unheld, kWithTrackers);
   expectHeld(neverHeld, {{0, 0, 0, false, 0}, {1000, 3, 0, false, 0}});
+
+  // Peers and trackers alone: there is no server to hold back.
+  WebSeedPolicy noWebSeeds(Fallback(), {.webSeeds = false, .trackers = true});
+  EXPECT_EQ(noWebSeeds.HeldRate(), 0);
+  expectHeld(noWebSeeds, {{0, 0, 0, false, 0}, {1000, 3, 0, false, 0}});
 }
 
 TEST(WebSeedPolicy, ATrackerThatCountsNoOtherPlayerEndsTheWaitAndPeersThatComeLaterBringTheHoldBack)
@@ -158,7 +165,7 @@ TEST(WebSeedPolicy, ATrackerThatCountsNoOtherPlayerEndsTheWaitAndPeersThatComeLa
     int tracked;
     int held;
   };
-  WebSeedPolicy policy(Fallback(), true);
+  WebSeedPolicy policy(Fallback(), kWithTrackers);
   const Look looks[] = {
       {0, 0, -1, kLead},  // the tracker has not answered
       {1000, 0, 3, kLead},  // it knows two other players, who are connecting
