@@ -8,13 +8,14 @@
 #   - every copy verified (krtool's piece hashes, then compared with the published files)
 # Then one run at N = 8 with the web seed's bandwidth limited (nginx limit_rate RATE/N per request; nginx answers
 # the requests on a launcher's one connection one after the other: the server's RATE shared by the N
-# launchers): the swarm's time against N x size / RATE, the time HTTP alone needs.
+# launchers): the swarm's time against N x size / RATE, the time HTTP alone needs. The default RATE, 2 MiB/s,
+# gives each launcher a quarter of what a player uploads: a server that the players' patch day outgrows.
 # The launchers keep their upload limit (UPLOAD_LIMIT KB/s per launcher, the launcher's default 1024; 0: none).
 # Their web seeds serve only what the peers cannot; WEBSEED_ALWAYS=1 keeps them serving beside the peers.
 # The release is made once in /tmp/kr-bench-swarm (delete it to make a new one; its torrents name the ports it
 # was made with). Copies go to /tmp and are removed after each run (16 x 256 MiB at most at once).
 #   bench/swarm.sh [BUILD_DIR]     (BUILD_DIR holds tools/krtool/krtool; default build-bench)
-#   env: COUNTS="8 16"  LIMITED_COUNT=8  RATE_MIB=32  UPLOAD_LIMIT=1024  WEBSEED_ALWAYS=
+#   env: COUNTS="8 16"  LIMITED_COUNT=8  RATE_MIB=2  UPLOAD_LIMIT=1024  WEBSEED_ALWAYS=
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="$(cd "${1:-$ROOT/build-bench}" && pwd)"
@@ -24,7 +25,7 @@ DATA=/tmp/kr-bench-swarm
 WORK="$(mktemp -d /tmp/kr-bench-swarm-run.XXXXXX)"
 COUNTS=(${COUNTS:-8 16})
 LIMITED_COUNT=${LIMITED_COUNT:-8}
-RATE_MIB=${RATE_MIB:-32}
+RATE_MIB=${RATE_MIB:-2}
 UPLOAD_LIMIT=${UPLOAD_LIMIT:-1024}
 WEBSEED_FLAGS=()
 WEBSEED_MODE="as a fallback"
