@@ -142,7 +142,7 @@ QuickHash ZipAware(const Source& source, uint64_t size)
 
 Crypto::Md5Digest FullMd5(const Strong<FileSource>& file)
 {
-  // Read from start to end once: the kernel reads further ahead, and drops the pages behind sooner.
+  // Read from start to end once: the kernel reads twice as far ahead, which a cold tree gains from.
   if (const int descriptor = file->Descriptor(); descriptor >= 0)
     posix_fadvise(descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
   const size_t chunk = size_t(std::clamp<uint64_t>(file->Size(), 4096, kFullHashChunk));

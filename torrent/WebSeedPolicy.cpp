@@ -16,9 +16,9 @@ bool OffersPieceWeLack(const PieceSet& wanted, const PieceSet& had, const PieceS
 
 WebSeedPolicy::WebSeedPolicy(const WebSeedFallback& settings, Sources sources)
     : m_settings(settings),
-      m_holds(sources.webSeeds && !settings.alwaysOn && settings.leadRate > 0),
+      m_mayHold(sources.webSeeds && !settings.alwaysOn && settings.leadRate > 0),
       m_askingTrackers(sources.trackers),
-      m_hold(m_holds && sources.trackers)
+      m_hold(m_mayHold && sources.trackers)
 {
 }
 
@@ -58,7 +58,7 @@ bool WebSeedPolicy::Update(const SwarmSupply& supply, uint32_t tick)
   const bool alone = supply.trackedPlayers >= 0 && supply.trackedPlayers <= 1;
   if (alone || tick - *m_firstTick >= m_settings.trackerWaitMs)
     m_askingTrackers = false;
-  m_hold = m_holds && serve && (supply.peers > 0 || m_askingTrackers);
+  m_hold = m_mayHold && serve && (supply.peers > 0 || m_askingTrackers);
   return changed;
 }
 

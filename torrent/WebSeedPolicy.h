@@ -65,7 +65,7 @@ private:
   };
 
   const WebSeedFallback m_settings;
-  const bool m_holds;  // the download may be held: there are web seeds, and a lead rate to hold it to
+  const bool m_mayHold;  // the download may be held: there are web seeds, and a lead rate to hold it to
   bool m_askingTrackers;  // the torrent's trackers may still bring peers
   bool m_serve = true;
   bool m_hold;
