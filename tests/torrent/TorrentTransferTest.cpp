@@ -335,7 +335,16 @@ TEST_F(TorrentTransferTest, ResumesWithoutCheckingOrFetchingFinishedPieces)
     // A limit of 0 pauses: nothing more arrives.
     torrent->SetDownloadLimitKB(0);
     ASSERT_TRUE(PollUntil({m_seeder.Get(), leecher.Get()}, [&] { return torrent->IsPaused(); }));
-    const uint64_t paused = Loaded(*torrent);
+    // Blocks received before the pause may still be on their way to the disk (slowly, in a sanitizer
+    // build): the count settles first. A download that goes on never settles.
+    uint64_t paused = Loaded(*torrent);
+    for (int look = 0; look < 10; ++look) {
+      PollUntil({m_seeder.Get(), leecher.Get()}, [] { return false; }, 300);
+      const uint64_t now = Loaded(*torrent);
+      if (now == paused)
+        break;
+      paused = now;
+    }
     PollUntil({m_seeder.Get(), leecher.Get()}, [] { return false; }, 1000);
     EXPECT_EQ(Loaded(*torrent), paused);
 
