@@ -192,7 +192,9 @@ void TorrentBasedDownloadFunctorBase::OnTorrentError(BitTorrent::TorrentError er
     m_status = kAccessFailure;
     break;
   case BitTorrent::TorrentError::kOther:
-    m_status = kTorrentFailure;
+    // A full disk may first show as another failure: the library's mapped files fault as bad addresses, in
+    // whichever torrent touches them first. A disk without its reserve explains it.
+    m_status = HasSpaceReserve() ? kTorrentFailure : kDiskSpaceFailure;
     break;
   }
 }

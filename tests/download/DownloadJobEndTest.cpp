@@ -52,6 +52,8 @@ protected:
           MakeStrong<PatchesDownload::PatchesDownloadView>(&m_window), m_session, patches, m_temp / "Patches");
     } else {
       m_session->m_torrents["Launcher.torrent"] = m_torrent;
+      // The folder of the stored torrent file, which the job's disk checks ask about.
+      fs::create_directories(m_temp / "LAUNCHER1");
       job = MakeStrong<LauncherDownloadFiles::LauncherDownloadFilesFunctor>(
           MakeStrong<LauncherDownloadFiles::LauncherDownloadFilesView>(&m_window), m_session,
           m_temp / "LAUNCHER1/Launcher.torrent");

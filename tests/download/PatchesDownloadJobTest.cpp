@@ -9,6 +9,7 @@
 #include "tests/download/FakeTorrentSession.h"
 #include "tests/io/TempFolder.h"
 #include "tests/launcher/FakeMainWindow.h"
+#include "tests/support/SmallFileSystem.h"
 #include "torrent/TorrentMaker.h"
 
 #include <gtest/gtest.h>
@@ -373,6 +374,22 @@ TEST_F(PatchesDownloadJobTest, AFullDiskStandsAgainstLaterResumes)
       [](BitTorrent::ITorrentListener& listener) { listener.OnTorrentError(BitTorrent::TorrentError::kDiskFull); });
   ResumeAll();
   EXPECT_EQ(job->GetStatus(), kDiskSpaceFailure);
+}
+
+TEST_F(PatchesDownloadJobTest, AnyTorrentFailureOnAFullDiskIsTheDiskAlarm)
+{
+  fs::create_directories(m_folder);
+  SmallFileSystem small(m_folder, "8m");
+  if (!small.IsMounted())
+    GTEST_SKIP() << "cannot mount a small file system here";
+  Strong<PatchesDownloadFunctor> job = MakeJob();
+  ASSERT_TRUE(job->Start(false));
+  m_window.m_calls.clear();
+  m_temp.WriteFile("Patches/filler", std::string(6 << 20, 'f'));
+  Torrent("1.0.2").Raise(
+      [](BitTorrent::ITorrentListener& listener) { listener.OnTorrentError(BitTorrent::TorrentError::kOther); });
+  job->Tick(2000);
+  EXPECT_EQ(Names(), Strings{"Launcher.OnDiskSpaceError"});
 }
 
 TEST(PatchesDownloadViewTest, CompletionTimeOutAfterEverythingIsLoaded)

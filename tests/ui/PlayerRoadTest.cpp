@@ -16,10 +16,10 @@
 #include "tests/support/NginxServer.h"
 #include "tests/support/PatchServerSite.h"
 #include "tests/support/ReleaseTrees.h"
+#include "tests/support/SmallFileSystem.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -198,13 +198,9 @@ TEST_F(PlayerRoadTest, AFullDiskDuringTheDownloadIsExplained)
   for (unsigned i = 0; i < 2; ++i)
     ASSERT_NO_FATAL_FAILURE(PublishPatch(i == 0 ? "1.0.2" : "1.0.3", i, 7500000));
   Install("1.0.1");
-  const std::string patches = m_tree / "Patches";
-  if (std::system(("mount -t tmpfs -o size=6m tmpfs " + patches + " 2>/dev/null").c_str()) != 0)
+  SmallFileSystem small(m_tree / "Patches", "6m");
+  if (!small.IsMounted())
     GTEST_SKIP() << "cannot mount a small file system here";
-  struct Unmount {
-    std::string at;
-    ~Unmount() { std::system(("umount -l " + at).c_str()); }
-  } unmount{patches};
 
   ASSERT_TRUE(m_page.Open());
   ASSERT_TRUE(m_page.WaitForText("cardTitle", Rus("offerTitle"), kFlowMs)) << m_page.Trace();
