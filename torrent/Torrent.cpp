@@ -7,6 +7,7 @@
 #include "torrent/detail/SideThread.h"
 
 #include <libtorrent/alert_types.hpp>
+#include <libtorrent/operations.hpp>
 #include <libtorrent/torrent_info.hpp>
 #include <libtorrent/torrent_status.hpp>
 
@@ -41,6 +42,15 @@ TorrentError Classify(const lt::error_code& error)
       error == make_error_condition(errc::read_only_file_system))
     return TorrentError::kAccessDenied;
   return TorrentError::kOther;
+}
+
+// What failed, in which operation, on which file (a fault in a mapped file names none).
+std::string FileErrorText(const lt::file_error_alert& alert)
+{
+  std::string text = alert.error.message() + " (" + lt::operation_name(alert.op) + ")";
+  if (const char* file = alert.filename(); *file)
+    text += std::string(": ") + file;
+  return text;
 }
 
 }  // namespace
@@ -233,7 +243,7 @@ void Torrent::HandleAlert(const lt::alert& alert)
   else if (lt::alert_cast<lt::torrent_finished_alert>(&alert))
     Finish();
   else if (auto* fileError = lt::alert_cast<lt::file_error_alert>(&alert))
-    Fail(Classify(fileError->error), fileError->error.message() + ": " + fileError->filename());
+    Fail(Classify(fileError->error), FileErrorText(*fileError));
   else if (auto* torrentError = lt::alert_cast<lt::torrent_error_alert>(&alert))
     Fail(Classify(torrentError->error), torrentError->error.message());
 }

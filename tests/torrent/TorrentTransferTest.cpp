@@ -3,6 +3,7 @@
 #include "torrent/ResumeData.h"
 #include "torrent/Torrent.h"
 
+#include "tests/support/SmallFileSystem.h"
 #include "tests/torrent/TorrentTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -198,12 +199,9 @@ TEST_F(TorrentTransferTest, ReportsAFullDiskAndRecoversWhenSpaceReturns)
   MakeTorrent();
   const fs::path small = m_folder / "small-disk";
   fs::create_directories(small);
-  if (std::system(("mount -t tmpfs -o size=1m tmpfs " + small.string() + " 2>/dev/null").c_str()) != 0)
+  SmallFileSystem smallDisk(small, "1m");
+  if (!smallDisk.IsMounted())
     GTEST_SKIP() << "cannot mount a small file system here";
-  struct Unmount {
-    fs::path at;
-    ~Unmount() { std::system(("umount " + at.string()).c_str()); }
-  } unmount{small};
 
   NginxServer nginx(m_folder / "www");
   ASSERT_TRUE(nginx.IsReady());
