@@ -25,7 +25,7 @@ int32_t OpenAndCompareSize(const std::string& folderPath, const Content& record,
   file = FileSource::OpenFile(folderPath + record.m_name, false);
   if (!file)
     return FileUnreadable;
-  size = file->Size();
+  size = file->SizeWhenOpened();
   return size == record.m_size ? CheckOk : SizeMismatch;
 }
 

@@ -44,7 +44,7 @@ private:
 Strong<FileSource> OpenDescribed(const std::string& path)
 {
   Strong<FileSource> file = FileSource::OpenFile(path, false);
-  return file && file->Size() <= UINT32_MAX ? file : nullptr;
+  return file && file->SizeWhenOpened() <= UINT32_MAX ? file : nullptr;
 }
 
 std::vector<uint8_t> Compress(const std::vector<uint8_t>& data)
@@ -139,7 +139,7 @@ Strong<Content5> DescribeFile5(const std::string& path, const std::string& name)
     return nullptr;
   Strong<Content5> record = MakeStrong<Content5>();
   record->m_name = name;
-  const uint64_t size = file->Size();
+  const uint64_t size = file->SizeWhenOpened();
   record->m_size = uint32_t(size);
   const QuickHash quick = ComputeQuickHash(file, size, true);
   record->m_quickHash = quick.m_digest;
@@ -154,7 +154,7 @@ Strong<Content4> DescribeFile4(const std::string& path, const std::string& name)
     return nullptr;
   Strong<Content4> record = MakeStrong<Content4>();
   record->m_name = name;
-  record->m_size = uint32_t(file->Size());
+  record->m_size = uint32_t(file->SizeWhenOpened());
   uLong crc = crc32(0, nullptr, 0);
   std::unique_ptr<uint8_t[]> buffer(new uint8_t[1 << 20]);
   uint64_t offset = 0;

@@ -145,7 +145,7 @@ Crypto::Md5Digest FullMd5(const Strong<FileSource>& file)
   // Read from start to end once: the kernel reads twice as far ahead, which a cold tree gains from.
   if (const int descriptor = file->Descriptor(); descriptor >= 0)
     posix_fadvise(descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
-  const size_t chunk = size_t(std::clamp<uint64_t>(file->Size(), 4096, kFullHashChunk));
+  const size_t chunk = size_t(std::clamp<uint64_t>(file->SizeWhenOpened(), 4096, kFullHashChunk));
   std::unique_ptr<uint8_t[]> buffer(new uint8_t[chunk]);
   Crypto::Md5 md5;
   uint64_t offset = 0;

@@ -52,6 +52,7 @@ Strong<FileSource> FileSource::OpenFile(const std::filesystem::path& path, bool 
     return {};
   Strong<FileSource> source(new FileSource);
   source->m_file = std::move(file);
+  source->m_sizeWhenOpened = uint64_t(facts.st_size);
   source->m_writable = write;
   return source;
 }

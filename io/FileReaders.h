@@ -35,6 +35,9 @@ public:
   bool IsWritable() const { return m_writable; }
   // The memory block's size, or the file's current size.
   uint64_t Size() const;
+  // The memory block's size, or the file's size when it was opened: for a reader that takes the file as it
+  // found it, without asking the system again (a check of many small files is bound by system calls).
+  uint64_t SizeWhenOpened() const { return m_isBlock ? m_blockSize : m_sizeWhenOpened; }
   // Resizes the file; false for a memory block or on failure.
   bool Resize(uint64_t size);
   // Grows the file to `size` with its blocks allocated, so that a full disk fails here and not later as a
@@ -54,6 +57,7 @@ private:
   bool m_isBlock = false;
   const char* m_blockBegin = nullptr;
   size_t m_blockSize = 0;
+  uint64_t m_sizeWhenOpened = 0;
   bool m_writable = false;
   std::atomic<bool> m_mapped = false;
 };
