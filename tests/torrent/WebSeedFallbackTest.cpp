@@ -46,7 +46,12 @@ TEST(WebSeedFallback, TheWebSeedStandsAsideWhileAPeerServesAndCompletesTheDownlo
   seed->SetPaused(false);
   ASSERT_TRUE(PollUntil({seeder.Get()}, [&] { return seed->GetState() == LibraryState::kSeeding; }));
 
-  Strong<ITorrentSession> leecher = CreateLocalSession(folder / "leech", {nginx.Url()});
+  // While the web seed serves beside the peer, the hold (1 MiB/s) splits about evenly between the two, and
+  // the peer's half is the default floor itself: whether it counts as slow is then a toss, which a loaded
+  // machine loses. A floor of half that share keeps the peer clearly above it.
+  TorrentConfig config = LocalConfig({nginx.Url()});
+  config.webSeedFallback.peerRateFloor = 256 << 10;
+  Strong<ITorrentSession> leecher = CreateTorrentSession(config, folder / "leech", 0);
   ASSERT_TRUE(leecher);
   Strong<ITorrent> torrent = leecher->AddTorrent(torrentFile);
   ASSERT_TRUE(torrent);
