@@ -55,11 +55,24 @@ StartResult StartProcess(const std::string& program, const std::vector<std::stri
   if (options.m_detachStandardStreams)
     flags |= G_SPAWN_STDIN_FROM_DEV_NULL | G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL;
 
+  // Null: the program inherits this process's environment as it stands.
+  gchar** environment = nullptr;
+  if (!options.m_environment.empty()) {
+    environment = g_get_environ();
+    for (const std::string& entry : options.m_environment) {
+      const size_t equals = entry.find('=');
+      environment = g_environ_setenv(environment, entry.substr(0, equals).c_str(),
+                                     equals == std::string::npos ? "" : entry.c_str() + equals + 1, TRUE);
+    }
+  }
+
   StartResult result;
   GPid pid = 0;
   GError* error = nullptr;
-  if (g_spawn_async(options.m_workDir.empty() ? nullptr : options.m_workDir.c_str(), argv.data(), nullptr,
-                    GSpawnFlags(flags), nullptr, nullptr, &pid, &error)) {
+  const bool started = g_spawn_async(options.m_workDir.empty() ? nullptr : options.m_workDir.c_str(), argv.data(),
+                                     environment, GSpawnFlags(flags), nullptr, nullptr, &pid, &error);
+  g_strfreev(environment);
+  if (started) {
     result.m_pid = pid;
     if (options.m_reapWhenEnded)
       ReapWhenEnded(pid);

@@ -24,6 +24,9 @@ struct StartOptions {
   // Reaped when it ends. Off for a caller that collects the exit code itself (WaitForChildExit) and then
   // hands the child to the reaper (ReapWhenEnded) when it still runs.
   bool m_reapWhenEnded = true;
+  // "NAME=value" entries set in the program's environment over this process's own: how a secret reaches
+  // one program without a command line, which every user can read.
+  std::vector<std::string> m_environment;
 
   static StartOptions InFolder(std::string folder)
   {

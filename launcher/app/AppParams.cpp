@@ -3,6 +3,7 @@
 #include "config/ConfigKeys.h"
 #include "config/GlobalRegistrator.h"
 #include "launcher/app/PathJoin.h"
+#include "platform/AuthKeyHandover.h"
 #include "platform/Process.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
@@ -39,7 +40,7 @@ void AppParams::LoadStartValues()
   std::filesystem::current_path(std::filesystem::path(m_modulePath).parent_path(), error);
   m_uacRestart = false;
   m_repairRequested = false;
-  AuthKey().clear();
+  AuthKey() = Platform::TakeAuthKeyFromEnvironment();
   m_workDir = "./";
   m_gameRoot = Resources::LoadString(StringId::GameRoot);
   m_switchPath.clear();

@@ -50,7 +50,8 @@ public:
 
   // Fills the start values: the executable's folder becomes the working folder; paths, titles and the
   // built-in server defaults are set; then the launcher settings file (which may override the server) and
-  // the user settings file are loaded. The patch folder is created when missing.
+  // the user settings file are loaded. The patch folder is created when missing. The authorisation key is
+  // taken from the environment.
   void LoadStartValues();
   // Copies the login and the screenshot folder into their settings and saves the user settings file.
   void SaveUserSettings();
@@ -70,5 +71,6 @@ private:
   Strong<Game::IGameVersion> m_gameVersion;
 };
 
-// The authorisation key, process-wide: filled by the command line, read by restarts and the game launch.
+// The authorisation key, process-wide: taken from the environment (platform/AuthKeyHandover.h) or given on the
+// command line, read by restarts, the patch tool's hand-off and the game launch.
 std::string& AuthKey();

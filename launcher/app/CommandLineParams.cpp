@@ -1,6 +1,7 @@
 #include "launcher/app/CommandLineParams.h"
 
 #include "launcher/app/AppParams.h"
+#include "platform/AuthKeyHandover.h"
 
 #include <algorithm>
 #include <string_view>
@@ -10,7 +11,7 @@ namespace {
 
 bool IsKnownSwitch(std::string_view name)
 {
-  for (std::string_view known : {"UAC", "update", "reinstall", "droptemp", "authkey", "r", "rip"}) {
+  for (std::string_view known : {"UAC", "update", "reinstall", "droptemp", "authkey", "authkeystdin", "r", "rip"}) {
     if (name == known)
       return true;
   }
@@ -52,6 +53,8 @@ void CommandLineParams::ParseSwitch(const std::string& name)
     m_pending = Pending::SwitchPath;
   } else if (name == "authkey") {
     m_pending = Pending::AuthKey;
+  } else if (name == "authkeystdin") {
+    AuthKey() = Platform::ReadAuthKeyLine();
   } else if (name == "r" || name == "rip") {
     m_params.m_repairRequested = true;
   }

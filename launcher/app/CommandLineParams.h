@@ -1,8 +1,11 @@
 #pragma once
 // The command line: switches begin with '-' or '/', names compared exactly. "UAC" (with or without a
 // prefix) marks an elevated restart; "update", "reinstall" and "droptemp" take the next plain argument as
-// their folder; "authkey" takes the next plain argument as the authorisation key; "r" or "rip" asks for a
-// repair; a plain argument with nothing pending becomes the authorisation key; other switches are ignored.
+// their folder; "authkey" takes the next plain argument as the authorisation key (accepted from outside
+// callers; the launcher's own programs hand the key over in the environment, platform/AuthKeyHandover.h);
+// "authkeystdin" reads the key from the first line of standard input (the elevated restart's hand-over);
+// "r" or "rip" asks for a repair; a plain argument with nothing pending becomes the authorisation key; other
+// switches are ignored.
 //
 // On this system absolute paths begin with '/', so an argument beginning with '/' counts as a switch only
 // when it names a known switch, or when it is a single word and no switch waits for its argument; any

@@ -2,7 +2,8 @@
 
 #include "basic/Report.h"
 #include "launcher/app/AppParams.h"
-#include "launcher/app/PatchToolSignature.h"
+#include "launcher/app/SignedProgram.h"
+#include "launcher/app/Restart.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/Process.h"
 #include "resources/StringIds.h"
@@ -15,22 +16,17 @@ namespace {
 constexpr uint32_t kDiagnosticToolCloseWaitMs = 500;
 }
 
-bool RunHandoff(std::vector<std::string> arguments)
+bool RunHandoff(const std::vector<std::string>& arguments)
 {
   const std::string tool = "./" + Resources::LoadString(StringId::PatchTool);
-  PatchToolCheck check = CheckPatchTool(tool);
+  SignedProgramCheck check = CheckSignedProgram(tool);
   if (!check.m_valid) {
     KR_REPORT("Patch tool refused: %s", check.m_reason.c_str());
     Platform::ShowErrorMessage(Resources::LoadMessage(StringId::MessagePatchToolRefused, {tool}));
     return false;
   }
-  // The key is passed as arguments of its own, so that no key can add or change arguments.
-  if (!AuthKey().empty()) {
-    arguments.push_back("-authkey");
-    arguments.push_back(AuthKey());
-  }
   CloseDiagnosticTool();
-  Platform::StartResult started = Platform::StartProcess(tool, arguments);
+  Platform::StartResult started = Platform::StartProcess(tool, arguments, WithAuthKey({}));
   if (!started)
     KR_REPORT("Can't start %s: %s", tool.c_str(), started.m_error.c_str());
   return bool(started);

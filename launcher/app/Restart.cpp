@@ -2,6 +2,7 @@
 
 #include "launcher/app/AppParams.h"
 #include "launcher/app/PathJoin.h"
+#include "platform/AuthKeyHandover.h"
 #include "platform/Elevation.h"
 #include "platform/Process.h"
 
@@ -22,10 +23,13 @@ void AppendPassedOn(const AppParams& params, std::vector<std::string>* args)
 {
   if (params.m_uacRestart)
     args->push_back("/UAC");
-  if (!AuthKey().empty()) {
-    args->push_back("/authkey");
-    args->push_back(AuthKey());
-  }
+}
+
+Platform::StartOptions WithAuthKey(Platform::StartOptions options)
+{
+  const std::vector<std::string> entries = Platform::AuthKeyEnvironment(AuthKey());
+  options.m_environment.insert(options.m_environment.end(), entries.begin(), entries.end());
+  return options;
 }
 
 Platform::StartResult RestartElevated(bool repair)
@@ -48,7 +52,8 @@ void RestartSelf()
   const AppParams& params = *AppParams::Get();
   std::vector<std::string> args;
   AppendPassedOn(params, &args);
-  Platform::StartProcess(params.m_modulePath, args, Platform::StartOptions::InFolder(FolderOf(params.m_modulePath)));
+  Platform::StartProcess(params.m_modulePath, args,
+                         WithAuthKey(Platform::StartOptions::InFolder(FolderOf(params.m_modulePath))));
 }
 
 void RestartInstalled()
@@ -58,7 +63,7 @@ void RestartInstalled()
   std::string temporaryRoot = FolderOf(FolderOf(params.m_modulePath));
   std::vector<std::string> args = {"/droptemp", temporaryRoot};
   AppendPassedOn(params, &args);
-  Platform::StartProcess(program, args, Platform::StartOptions::InFolder(FolderOf(program)));
+  Platform::StartProcess(program, args, WithAuthKey(Platform::StartOptions::InFolder(FolderOf(program))));
 }
 
 void Terminate(bool restart)

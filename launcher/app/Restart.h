@@ -12,9 +12,13 @@
 
 class AppParams;
 
-// Appends what every restart passes on: "/UAC" when this process is an elevated restart, and "/authkey" with
-// the key when there is one.
+// Appends what every restart passes on: "/UAC" when this process is an elevated restart. The authorisation
+// key is never an argument: WithAuthKey puts it into the started program's environment.
 void AppendPassedOn(const AppParams& params, std::vector<std::string>* args);
+
+// `options` with the authorisation key, when there is one, in the environment of the program they start
+// (platform/AuthKeyHandover.h).
+Platform::StartOptions WithAuthKey(Platform::StartOptions options);
 
 // Starts the own executable again with administrator rights (the elevation prompt), passing on the mode
 // switch with its folder, "-UAC", and "-rip" when `repair`. Does not wait for the new process; fails with

@@ -1,7 +1,7 @@
 #include "launcher/apply/PatchFolder.h"
 
 #include "basic/Report.h"
-#include "launcher/app/PatchToolSignature.h"
+#include "launcher/app/SignedProgram.h"
 #include "platform/Process.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
@@ -84,7 +84,7 @@ PatchFolder ReadPatchFolder(const fs::path& folder, bool askSyncNumber)
 std::optional<int> PatchToolSyncNumber(const std::string& toolPath)
 {
   // Nothing unverified is run, not even to ask its version.
-  const PatchToolCheck check = CheckPatchTool(toolPath);
+  const SignedProgramCheck check = CheckSignedProgram(toolPath);
   if (!check.m_valid) {
     KR_REPORT("Patch tool refused: %s", check.m_reason.c_str());
     return std::nullopt;

@@ -3,7 +3,7 @@
 #include "basic/Report.h"
 #include "io/AtomicFile.h"
 #include "launcher/app/AppParams.h"
-#include "launcher/app/PatchToolSignature.h"
+#include "launcher/app/SignedProgram.h"
 #include "launcher/app/PathJoin.h"
 #include "launcher/apply/ManualApplyFlags.h"
 #include "launcher/download/PatchFileNames.h"
@@ -69,12 +69,12 @@ std::string PatchesApplyFunctor::Apply()
   if (!m_patches || m_patches->m_toolPath.empty())
     return "the patches hold no patch tool";
   // The bytes installed are the bytes verified, so the tool cannot change between the check and the copy.
-  const PatchToolCheck tool = CheckPatchTool(m_patches->m_toolPath);
+  const SignedProgramCheck tool = CheckSignedProgram(m_patches->m_toolPath);
   if (!tool.m_valid)
     return tool.m_reason;
   const std::string installed = InstalledTool();
-  if (!InstallFile(installed, tool.m_tool, kToolMode) ||
-      !InstallFile(PatchToolSignatureFile(installed), tool.m_signature, kSignatureMode))
+  if (!InstallFile(installed, tool.m_program, kToolMode) ||
+      !InstallFile(SignatureFile(installed), tool.m_signature, kSignatureMode))
     return "cannot install the patch tool as " + installed;
 
   MultiPatch description = *m_patches;

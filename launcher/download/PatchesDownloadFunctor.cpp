@@ -4,7 +4,7 @@
 #include "launcher/download/DownloadSession.h"
 #include "launcher/download/PatchFileNames.h"
 #include "launcher/download/PatchTorrentFiles.h"
-#include "launcher/app/PatchToolSignature.h"
+#include "launcher/app/SignedProgram.h"
 #include "nstl/StrProc.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
@@ -47,7 +47,7 @@ PatchesDownloadFunctor::PatchesDownloadFunctor(Strong<PatchesDownloadView> view,
     : TorrentBasedDownloadFunctorBase(std::move(view), std::move(session), std::move(folder)),
       m_patches(std::move(patches)),
       m_toolName(Lower(Resources::LoadString(StringId::PatchTool))),
-      m_toolSignatureName(Lower(PatchToolSignatureFile(Resources::LoadString(StringId::PatchTool)))),
+      m_toolSignatureName(Lower(SignatureFile(Resources::LoadString(StringId::PatchTool)))),
       m_versionFileName("game.version")
 {
 }

@@ -3,6 +3,7 @@
 #include "crypto/Md5.h"
 #include "crypto/PasswordEncoding.h"
 #include "nstl/StrProc.h"
+#include "platform/AuthKeyHandover.h"
 
 #include <csignal>
 #include <filesystem>
@@ -27,10 +28,6 @@ std::vector<std::string> GameArguments(const GameStart& start)
     args.push_back("-launch");
     args.push_back(*start.m_launchToken);
   }
-  if (!start.m_authKey.empty()) {
-    args.push_back("-authkey");
-    args.push_back(start.m_authKey);
-  }
   if (start.m_playDockDigit) {
     args.push_back("-playDock");
     args.push_back(std::string(1, *start.m_playDockDigit));
@@ -43,10 +40,13 @@ std::vector<std::string> GameEnvironment(const GameStart& start, const std::vect
   std::vector<std::string> environment;
   for (const std::string& entry : inherited) {
     const std::string name = entry.substr(0, entry.find('='));
-    if (name != kLoginVariable && name != kPasswordVariable && name != kStatusVariable)
+    if (name != kLoginVariable && name != kPasswordVariable && name != kStatusVariable &&
+        name != Platform::kAuthKeyVariable)
       environment.push_back(entry);
   }
   environment.push_back(std::string(kStatusVariable) + "=" + start.m_statusObject);
+  for (const std::string& entry : Platform::AuthKeyEnvironment(start.m_authKey))
+    environment.push_back(entry);
   if (start.m_login.empty())
     return environment;
   environment.push_back(std::string(kLoginVariable) + "=" + start.m_login);

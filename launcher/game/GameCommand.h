@@ -1,10 +1,10 @@
 #pragma once
 // What the game is started with, and how its start ends.
 //
-// The command line: the launch token after "-launch" (when one can be made), the authorisation key after
-// "-authkey" (when there is one), and with progressive download a "-playDock" digit. Each value is one
-// argument of its own, never split or interpreted. The login and the enciphered password travel in the
-// environment ("a_login", "a_password"), never on the command line, where every user could read them.
+// The command line: the launch token after "-launch" (when one can be made), and with progressive download a
+// "-playDock" digit. Each value is one argument of its own, never split or interpreted. The secrets travel in
+// the environment, never on the command line, where every user could read them: the login and the
+// enciphered password ("a_login", "a_password") and the authorisation key ("KR_AUTHKEY", when there is one).
 // The name of the shared memory object the game writes its start status into travels in
 // "KR_GAME_STATUS_OBJECT".
 //
@@ -33,8 +33,9 @@ struct GameStart {
 
 // The game's arguments (the program not included).
 std::vector<std::string> GameArguments(const GameStart& start);
-// The game's environment: `inherited` without any "a_login", "a_password" or status name of its own,
-// then the status name and, with a login, the login and the password (with an empty password only the login).
+// The game's environment: `inherited` without any "a_login", "a_password", "KR_AUTHKEY" or status name of its
+// own, then the status name, the authorisation key (when there is one) and, with a login, the login and the
+// password (with an empty password only the login).
 std::vector<std::string> GameEnvironment(const GameStart& start, const std::vector<std::string>& inherited);
 
 // The shared memory name for this user and installation:

@@ -1,11 +1,17 @@
 #pragma once
-// Downloads PlayDock's installer over HTTP into "<game root>/-gup-/NKestrelLoader.exe".
+// Downloads PlayDock's installer over HTTP into "<game root>/-gup-/NKestrelLoader.exe", then its detached
+// signature "NKestrelLoader.exe.sig" from the same server folder (SignedProgram.h).
 //
-// The exchange's events are queued (1 complete, 2 progress, 3 disk full, 4 write failed, 5 server error,
+// The exchanges' events are queued (1 complete, 2 progress, 3 disk full, 4 write failed, 5 server error,
 // 6 logic error) and handed to the page one per tick: a progress event at once, any other only after
-// 500 ms without a delivery, so that the page's progress screen is seen. The file is written beside its
-// target and put in place (executable) only when the whole body arrived, so a broken download never leaves
-// a partial installer that 3702 would run.
+// 500 ms without a delivery, so that the page's progress screen is seen. The installer is written beside its
+// target and put in place (readable and executable by the user only) when the whole body arrived, so a broken
+// download never leaves a partial installer that 3702 would run. The download is complete only once the
+// signature, read back from the disk with the installer, verifies under the game version key; otherwise both
+// files are deleted and the page gets a logic error: the HTTP code of a missing signature, or
+// HttpEvents::kBadDocument for one that does not verify. The folder is made the user's alone (0700), so
+// nobody else can replace the installer between its check and its run; a folder owned by anyone else is
+// refused as a write failure.
 //
 // Main thread only (timer ticks and the HTTP client's events inside them).
 
@@ -50,6 +56,8 @@ public:
   void OnHttpError(int code) override;
 
   const std::string& GetInstallerPath() const { return m_installerPath; }
+  // The installer is in place and its signature verified.
+  bool IsVerified() const { return m_verified; }
   uint32_t GetBytesWritten() const { return m_written; }
 
 protected:
@@ -58,6 +66,12 @@ protected:
 
 private:
   bool WriteBlock(const char* data, size_t size);
+  // The installer is complete: puts it in place and asks for its signature.
+  void OnInstallerComplete();
+  // The signature arrived: verifies the installer with it.
+  void OnSignatureComplete(const char* data, size_t size);
+  // Deletes the installer and its signature, so that nothing unchecked is left to run.
+  void RemoveDownload();
   void Queue(Event event);
   void Deliver(Event event);
 
@@ -72,6 +86,9 @@ private:
   int32_t m_logicError = 0;
   uint64_t m_sinceDelivery = 0;
   bool m_finished = false;
+  // The second exchange, the signature's, runs.
+  bool m_fetchingSignature = false;
+  bool m_verified = false;
 };
 
 }  // namespace SysPDDownload

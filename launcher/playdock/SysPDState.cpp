@@ -1,8 +1,10 @@
 #include "launcher/playdock/SysPDState.h"
 
+#include "basic/Report.h"
 #include "config/GlobalVar.h"
 #include "launcher/app/AppParams.h"
 #include "launcher/app/PathJoin.h"
+#include "launcher/app/SignedProgram.h"
 #include "launcher/states/CommandCodes.h"
 #include "net/FetchServers.h"
 #include "net/ServerConfig.h"
@@ -10,6 +12,8 @@
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
 
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 namespace {
@@ -82,6 +86,16 @@ bool SysPDState::StartInstall()
   if (!download)
     return false;
   const std::string installer = download->GetFunctor()->GetInstallerPath();
+  // Checked again right before it runs: an installer that is not the verified one is deleted, and the install
+  // then reports it missing, so that the page offers the download again.
+  const SignedProgramCheck check = CheckSignedProgram(installer);
+  if (!download->GetFunctor()->IsVerified() || !check.m_valid) {
+    KR_REPORT("PlayDock's installer is not run: %s",
+              check.m_valid ? "its download has not been verified" : check.m_reason.c_str());
+    std::error_code error;
+    std::filesystem::remove(installer, error);
+    std::filesystem::remove(SignatureFile(installer), error);
+  }
   SetChild(nullptr);
   Strong<SysPDInstall::SysPDInstallFunctor> functor =
       MakeStrong<SysPDInstall::SysPDInstallFunctor>(SysPDInstall::MakeInstallView(m_window), m_params, installer);

@@ -3,7 +3,9 @@
 // without asking its child, replacing the child each time:
 //   3700 run the registered PlayDock (SysPDRunState with the run functor)
 //   3701 download the installer from the maker's server (SysPDDownloadState, id 41234)
-//   3702 run the downloaded installer (SysPDRunState with the install functor); fails without a download
+//   3702 run the downloaded installer (SysPDRunState with the install functor); fails without a download. The
+//        installer runs only when its download verified and its signature still verifies right before the
+//        run; otherwise it is deleted, and the install reports it missing (code 2)
 //
 // The download server is string 177 on port 80, unless the launcher setting `sysPdDownloadServer` names
 // "host[:port]" (a mirror, or the tests' server).

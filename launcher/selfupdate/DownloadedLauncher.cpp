@@ -50,7 +50,7 @@ RunOutcome RunDownloadedLauncher(const AppParams& params, const fs::path& downlo
   }
   Platform::StartResult started = Platform::StartProcess((copy / kLauncherExecutable).string(),
                                                          DownloadedLauncherArguments(params, action),
-                                                         Platform::StartOptions::InFolder(copy.string()));
+                                                         WithAuthKey(Platform::StartOptions::InFolder(copy.string())));
   if (!started) {
     KR_REPORT("Can't start the downloaded launcher: %s", started.m_error.c_str());
     return RunOutcome::NotStarted;

@@ -1,9 +1,9 @@
 #pragma once
 // Command 2702: starts the downloaded launcher copy, the first sub-folder of the download folder, as
-//   "<copy>/Launcher.exe" /update|/reinstall "<installation root>" [/UAC] [/authkey <key>]
-// in the copy's folder; the installation root is the folder above the running executable's folder. The copy
-// is checked first (LauncherCopyCheck.h): a copy that fails is deleted with its temporary folder and never
-// started.
+//   "<copy>/Launcher.exe" /update|/reinstall "<installation root>" [/UAC]
+// in the copy's folder, with the authorisation key in its environment (platform/AuthKeyHandover.h); the
+// installation root is the folder above the running executable's folder. The copy is checked first
+// (LauncherCopyCheck.h): a copy that fails is deleted with its temporary folder and never started.
 //
 // Main thread only.
 
@@ -21,8 +21,8 @@ enum class RunAction { Update = 1, Reinstall = 2 };
 // The copy's folder: the first sub-folder of `downloadFolder`; empty when there is none.
 std::filesystem::path FindDownloadedCopy(const std::filesystem::path& downloadFolder);
 
-// The copy's arguments (after the program): the mode switch, the installation root, then "/UAC" and
-// "/authkey" with the key as the running launcher has them.
+// The copy's arguments (after the program): the mode switch, the installation root, then "/UAC" as the
+// running launcher has it.
 std::vector<std::string> DownloadedLauncherArguments(const AppParams& params, RunAction action);
 
 enum class RunOutcome { Started, NotStarted, Refused };

@@ -47,13 +47,14 @@ protected:
   fs::path m_previous;
 };
 
-TEST_F(HandoffTest, ASignedToolRunsWithTheArgumentsAndTheKey)
+TEST_F(HandoffTest, ASignedToolRunsWithTheArgumentsAndTheKeyInItsEnvironment)
 {
   ApplyTest::WriteTool(m_bin / "DudeVuvodud.exe", 1);
   // Each argument reaches the tool as it stands, whatever a shell would make of it.
   AuthKey() = "key with \"quotes\"";
   EXPECT_TRUE(RunHandoff({"../it's a \"Patches\" dir/patching.cmd"}));
-  EXPECT_EQ(WaitForRun(), "../it's a \"Patches\" dir/patching.cmd\n-authkey\nkey with \"quotes\"\n");
+  EXPECT_EQ(WaitForRun(), "../it's a \"Patches\" dir/patching.cmd\nenv KR_AUTHKEY=key with \"quotes\"\n");
+  EXPECT_EQ(getenv("KR_AUTHKEY"), nullptr) << "the key goes to the tool alone, not to this process's environment";
 }
 
 TEST_F(HandoffTest, AToolThatDoesNotVerifyIsNotRun)

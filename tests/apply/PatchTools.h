@@ -14,14 +14,16 @@
 namespace ApplyTest {
 
 // A tool at `path`: "-version" exits with `syncNumber`; any other run writes its arguments into "ran.txt"
-// beside it (one per line). With `sign`, its signature "<path>.sig" is written too.
+// beside it (one per line), then "env KR_AUTHKEY=<value>" when the authorisation key is in its environment.
+// With `sign`, its signature "<path>.sig" is written too.
 inline void WriteTool(const std::filesystem::path& path, int syncNumber, bool sign = true)
 {
   const std::string script = "#!/bin/sh\n"
                              "if [ \"$1\" = -version ]; then echo asked >> \"$(dirname \"$0\")/asked.txt\"; exit " +
                              std::to_string(syncNumber) +
                              "; fi\n"
-                             "printf '%s\\n' \"$@\" > \"$(dirname \"$0\")/ran.txt\"\n";
+                             "{ printf '%s\\n' \"$@\"; [ -z \"${KR_AUTHKEY+set}\" ] || "
+                             "printf 'env KR_AUTHKEY=%s\\n' \"$KR_AUTHKEY\"; } > \"$(dirname \"$0\")/ran.txt\"\n";
   WriteBytes(path, script);
   std::filesystem::permissions(path, std::filesystem::perms(0755));
   if (!sign)

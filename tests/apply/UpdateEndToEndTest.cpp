@@ -90,14 +90,16 @@ protected:
   }
 
   // Release 1 from the server's repair package, as an installer would put it; the launcher's settings name
-  // the server (for krtool), and in bin/ a stand-in launcher writes its arguments into "launcher-ran.txt".
+  // the server (for krtool), and in bin/ a stand-in launcher writes its arguments and its authorisation key
+  // into "launcher-ran.txt".
   void InstallFirstRelease()
   {
     CopyTree(ServerDir() + "/repair/" + ReleaseVersion(1), m_tree.Root());
     fs::create_directories(m_params->m_patchesDir);
     m_tree.Write("Profiles/Launcher.cfg", "hostIP = \"127.0.0.1\"\nhostPath = \"/patch/\"\nhostPort = " +
                                               std::to_string(m_nginx->Port()) + "\n");
-    m_tree.Write("bin/Launcher.exe", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/launcher-ran.txt\"\n");
+    m_tree.Write("bin/Launcher.exe", "#!/bin/sh\nprintf '%s\\n' \"$@\" \"env KR_AUTHKEY=${KR_AUTHKEY-<unset>}\" > "
+                                     "\"$(dirname \"$0\")/launcher-ran.txt\"\n");
     fs::permissions(m_tree / "bin/Launcher.exe", fs::perms(0755));
     ASSERT_EQ(FullCheckProblem(m_tree.Root()), "");
   }
@@ -151,7 +153,7 @@ TEST_F(UpdateEndToEndTest, TheLaunchersFlowsAndTheHandOffBringTheInstallationToT
 
   const fs::path restarted = m_tree / "bin/launcher-ran.txt";
   ASSERT_TRUE(WaitUntil([&] { return fs::exists(restarted); })) << "the tool did not start the launcher again";
-  EXPECT_EQ(ReadWholeFile(restarted), "/authkey\nthe key\n");
+  EXPECT_EQ(ReadWholeFile(restarted), "env KR_AUTHKEY=the key\n") << "the key travels in the environment only";
   ExpectRelease3();
 }
 

@@ -4,7 +4,8 @@
 //   exit N     writes nothing and exits with N
 //   segv       crashes with SIGSEGV
 // The record "fake-game.record" (appended, one line per item): "pid <pid>", "arg <argument>" for each
-// argument, "env <name>=<value>" for a_login, a_password and KR_GAME_STATUS_OBJECT when they are set, "end".
+// argument, "env <name>=<value>" for a_login, a_password, KR_GAME_STATUS_OBJECT and KR_AUTHKEY when they are
+// set, "end".
 #include "platform/SharedStatus.h"
 
 #include <csignal>
@@ -27,7 +28,7 @@ int main(int argc, char** argv)
     record << "pid " << getpid() << "\n";
     for (int i = 1; i < argc; ++i)
       record << "arg " << argv[i] << "\n";
-    for (const char* name : {"a_login", "a_password", "KR_GAME_STATUS_OBJECT"})
+    for (const char* name : {"a_login", "a_password", "KR_GAME_STATUS_OBJECT", "KR_AUTHKEY"})
       if (const char* value = std::getenv(name))
         record << "env " << name << "=" << value << "\n";
     record << "end\n";

@@ -23,19 +23,27 @@ std::string ValueOf(const std::vector<std::string>& environment, const std::stri
   return found;
 }
 
-TEST(GameCommand, ArgumentsCarryTokenKeyAndPlayDockDigitEachAsOneArgument)
+TEST(GameCommand, ArgumentsCarryTokenAndPlayDockDigitEachAsOneArgumentAndNeverTheKey)
 {
   GameStart start;
   start.m_launchToken = "12.ab";
   start.m_authKey = "key with blanks; $(rm -rf /)";
   start.m_playDockDigit = '2';
-  EXPECT_EQ(Game::GameArguments(start),
-            (std::vector<std::string>{"-launch", "12.ab", "-authkey", "key with blanks; $(rm -rf /)", "-playDock", "2"}));
+  EXPECT_EQ(Game::GameArguments(start), (std::vector<std::string>{"-launch", "12.ab", "-playDock", "2"}));
 }
 
 TEST(GameCommand, NothingOptionalGivesNoArguments)
 {
-  EXPECT_TRUE(Game::GameArguments(GameStart()).empty()) << "an empty key gives no -authkey";
+  EXPECT_TRUE(Game::GameArguments(GameStart()).empty());
+}
+
+TEST(GameCommand, TheKeyGoesToTheEnvironmentAndOnlyTheLaunchersOwn)
+{
+  GameStart start;
+  start.m_authKey = "key with blanks; $(rm -rf /)";
+  EXPECT_EQ(ValueOf(Game::GameEnvironment(start, {"KR_AUTHKEY=inherited"}), "KR_AUTHKEY"), start.m_authKey);
+  EXPECT_EQ(ValueOf(Game::GameEnvironment(GameStart(), {"KR_AUTHKEY=inherited"}), "KR_AUTHKEY"), "<unset>")
+      << "without a key of the launcher's, none reaches the game";
 }
 
 TEST(GameCommand, LoginAndEncipheredPasswordGoToTheEnvironmentOnly)

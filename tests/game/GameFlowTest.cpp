@@ -150,13 +150,14 @@ TEST_F(GameFlowTest, AStatusLeftByAnEarlierStartIsNotTakenForThisOne)
   EXPECT_EQ(RunGame("hero<=>secret"), (Event{"Game.OnStartError", "3"}));
 }
 
-TEST_F(GameFlowTest, LoginAndPasswordReachTheGameThroughItsEnvironmentOnly)
+TEST_F(GameFlowTest, KeyLoginAndPasswordReachTheGameThroughItsEnvironmentOnly)
 {
   AuthKey() = "the key";
   m_params->m_globalCfgPath = m_tree / "Personal/Global.cfg";
   SetMode("status 0");
   ASSERT_EQ(RunGame("hero<=>pass<=>word"), (Event{"Game.OnRun"}));
-  EXPECT_EQ(Arguments(), (std::vector<std::string>{"-authkey", "the key"}));
+  EXPECT_EQ(Arguments(), (std::vector<std::string>{}));
+  EXPECT_EQ(Variable("KR_AUTHKEY"), "the key");
   EXPECT_EQ(Variable("a_login"), "hero");
   std::optional<std::u16string> password = Crypto::DecodePassword(Variable("a_password"), uint32_t(getpid()));
   ASSERT_TRUE(password) << Variable("a_password");

@@ -18,6 +18,15 @@ TEST(LaunchToken, AFreshTokenPassesTheGamesCheck)
   EXPECT_TRUE(Game::CheckLaunchToken(*token, kKey, kMachine, kNow + 5));
 }
 
+// The vector of the game developers' documentation, computed outside this code:
+//   printf '%s' '0123456789abcdef0123456789abcdef|1800000000' | openssl dgst -sha256 -hmac 'shared launch key'
+TEST(LaunchToken, MatchesTheDocumentedVector)
+{
+  constexpr char kVector[] = "1800000000.a205ae96b6c09ac0529ea4612f389dcc8bbf1229e63af08c70b3c192d4620d28";
+  EXPECT_EQ(Game::MakeLaunchToken(kKey, kMachine, kNow), std::optional<std::string>(kVector));
+  EXPECT_TRUE(Game::CheckLaunchToken(kVector, kKey, kMachine, kNow));
+}
+
 TEST(LaunchToken, NoKeyOrMachineIdMakesNoToken)
 {
   EXPECT_FALSE(Game::MakeLaunchToken("", kMachine, kNow));

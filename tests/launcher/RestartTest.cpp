@@ -39,11 +39,16 @@ protected:
     AuthKey().clear();
   }
 
-  // A program that writes each of its arguments on a line of `name`.args once it ran.
+  // A program that writes each of its arguments on a line of `name`.args once it ran, then
+  // "env KR_AUTHKEY=<value>" when the key is in its environment and, as the launcher reads its standard input
+  // only when "-authkeystdin" tells it to, "stdin <first line>" then.
   fs::path WriteRecorder(const std::string& name)
   {
     fs::path program = m_folder / name;
-    WriteScript(program, "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.args.tmp\"; mv \"$0.args.tmp\" \"$0.args\"\n");
+    WriteScript(program, "{ for a in \"$@\"; do printf '%s\\n' \"$a\"; done\n"
+                         "  [ -z \"${KR_AUTHKEY+set}\" ] || printf 'env KR_AUTHKEY=%s\\n' \"$KR_AUTHKEY\"\n"
+                         "  case \" $* \" in *\" -authkeystdin \"*) read -r line && printf 'stdin %s\\n' \"$line\";; esac\n"
+                         "} > \"$0.args.tmp\"; mv \"$0.args.tmp\" \"$0.args\"\n");
     return program;
   }
   void WriteScript(const fs::path& path, const std::string& body)
@@ -70,14 +75,15 @@ protected:
   std::string m_oldPath;
 };
 
-TEST_F(RestartTest, RestartSelfPassesTheKeyAsOneArgument)
+TEST_F(RestartTest, RestartSelfPassesTheKeyInTheEnvironmentOnly)
 {
   m_params->m_modulePath = WriteRecorder(kAwkwardName);
   m_params->m_uacRestart = true;
   AuthKey() = "a b";
 
   RestartSelf();
-  EXPECT_EQ(RecordedArguments(m_params->m_modulePath), (std::vector<std::string>{"/UAC", "/authkey", "a b"}));
+  EXPECT_EQ(RecordedArguments(m_params->m_modulePath), (std::vector<std::string>{"/UAC", "env KR_AUTHKEY=a b"}));
+  EXPECT_EQ(getenv("KR_AUTHKEY"), nullptr) << "the key goes to the new launcher alone";
 }
 
 TEST_F(RestartTest, ElevatedRestartPassesTheModeFolderAsOneArgument)

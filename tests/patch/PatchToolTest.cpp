@@ -31,9 +31,9 @@ struct ToolOutcome {
 };
 
 // Runs the tool on `display` (none: its progress goes to standard error), with KR_PATCH_KILL_AT set to
-// `killAt` when not empty.
+// `killAt` and the authorisation key KR_AUTHKEY to `authKey` when not empty.
 ToolOutcome RunTool(const std::vector<std::string>& args, const std::string& killAt = {},
-                    const std::string& display = {})
+                    const std::string& display = {}, const std::string& authKey = {})
 {
   TempFolder folder;
   const std::string errFile = (folder / "stderr").string();
@@ -46,6 +46,8 @@ ToolOutcome RunTool(const std::vector<std::string>& args, const std::string& kil
       ::setenv("DISPLAY", display.c_str(), 1);
     if (!killAt.empty())
       ::setenv("KR_PATCH_KILL_AT", killAt.c_str(), 1);
+    if (!authKey.empty())
+      ::setenv("KR_AUTHKEY", authKey.c_str(), 1);
     const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ::dup2(err, 2);
     std::vector<char*> argv{const_cast<char*>(PATCHTOOL_PATH)};
@@ -74,7 +76,8 @@ protected:
   {
     CopyTree(Release(release).Root(), m_game.Root());
     // The launcher is not what these tests are about: a script records that it was started and how.
-    m_game.Write("bin/Launcher.exe", "#!/bin/sh\necho \"$@\" > ../Personal/launcher-started\n");
+    m_game.Write("bin/Launcher.exe",
+                 "#!/bin/sh\nprintf 'args:%s key:%s\\n' \"$*\" \"${KR_AUTHKEY-<unset>}\" > ../Personal/launcher-started\n");
     fs::permissions(m_game / "bin/Launcher.exe", fs::perms::owner_all);
     MultiPatch command;
     for (int from = release; from < to; ++from) {
@@ -96,7 +99,7 @@ protected:
     ReleaseChainTest::ExpectRelease(m_game.Root(), release);
   }
 
-  // The arguments the stand-in launcher was started with; fails when it was not started.
+  // The arguments and the key the stand-in launcher was started with; fails when it was not started.
   std::string LauncherArguments()
   {
     const fs::path marker = m_game / "Personal/launcher-started";
@@ -117,13 +120,13 @@ TEST(PatchToolVersionTest, AnswersTheSyncNumber)
   EXPECT_EQ(RunTool({}).m_exitCode, 2);
 }
 
-TEST_F(PatchToolTest, AppliesEveryEntryAndStartsTheLauncherWithTheKey)
+TEST_F(PatchToolTest, AppliesEveryEntryAndStartsTheLauncherWithTheKeyInItsEnvironment)
 {
   Install(1, 3);
-  const ToolOutcome outcome = RunTool({CommandFile(), "-authkey", "secret-key"});
+  const ToolOutcome outcome = RunTool({CommandFile()}, {}, {}, "secret-key");
   ASSERT_EQ(outcome.m_exitCode, 0) << outcome.m_err;
   EXPECT_NE(outcome.m_err.find("version 1.0.3"), std::string::npos) << outcome.m_err;
-  EXPECT_EQ(LauncherArguments(), "/authkey secret-key\n");
+  EXPECT_EQ(LauncherArguments(), "args: key:secret-key\n");
   EXPECT_TRUE(fs::exists(m_game / "Personal/Logs/patching.log"));
   ExpectRelease(3);
 }
@@ -222,12 +225,13 @@ TEST_F(PatchToolTest, AFailedUpdateSaysWhyAndKeepsTheLastVersionApplied)
   std::vector<uint8_t> bytes = ReadBytes(second);
   bytes.resize(bytes.size() / 2);
   WriteBytes(second, bytes);
-  const ToolOutcome outcome = RunTool({CommandFile()});
+  // A caller of the older form gives the key on the command line; the tool hands it on in the environment.
+  const ToolOutcome outcome = RunTool({CommandFile(), "/authkey", "outside-key"});
   EXPECT_EQ(outcome.m_exitCode, 1);
   EXPECT_NE(outcome.m_err.find("error:"), std::string::npos) << outcome.m_err;
   EXPECT_NE(outcome.m_err.find(PatchName(2)), std::string::npos) << outcome.m_err;
   // Nothing is left for the next run to finish, so the launcher comes back for the user.
-  EXPECT_EQ(LauncherArguments(), "\n");
+  EXPECT_EQ(LauncherArguments(), "args: key:outside-key\n");
   ExpectRelease(2);
 }
 

@@ -209,6 +209,18 @@ protected:
     m_params->m_hostTimeout = 10000;
   }
   std::string Installer() const { return SysPDState::InstallerPath(*m_params); }
+  // The fake installer on the server, with the publisher's signature beside it.
+  void Serve()
+  {
+    fs::copy_file(KR_FAKE_PLAYDOCK, m_served / "NKestrelLoader.exe");
+    std::vector<uint8_t> signature;
+    ASSERT_TRUE(DevKey()->Sign(ReadBytes(m_served / "NKestrelLoader.exe"), signature));
+    WriteBytes(m_served / "NKestrelLoader.exe.sig", signature);
+  }
+  bool WaitForComplete()
+  {
+    return WaitFor([&] { return !Events().empty() && Events().back() == Event{"SysPDDownload.OnComplete"}; });
+  }
 
   TempFolder m_served;
   TestSupport::NginxServer m_nginx{m_served.Path()};
@@ -217,13 +229,15 @@ protected:
 TEST_F(SysPDDownloadTest, TheInstallerComesFromTheServerRunsAndRegistersPlayDock)
 {
   ASSERT_TRUE(m_nginx.IsReady());
-  fs::copy_file(KR_FAKE_PLAYDOCK, m_served / "NKestrelLoader.exe");
+  ASSERT_NO_FATAL_FAILURE(Serve());
   ASSERT_TRUE(m_state->OnCommand(3701, " "));
-  ASSERT_TRUE(WaitFor([&] { return !Events().empty() && Events().back() == Event{"SysPDDownload.OnComplete"}; }))
-      << Events().size();
+  ASSERT_TRUE(WaitForComplete()) << Events().size();
   EXPECT_EQ(Events().front(), (Event{"SysPDDownload.OnStart"}));
   EXPECT_EQ(ReadAll(Installer()), ReadAll(KR_FAKE_PLAYDOCK));
   EXPECT_EQ(Installer(), m_root + "bin/../-gup-/NKestrelLoader.exe");
+  // Nobody but the user can change what was checked before it runs.
+  EXPECT_EQ(fs::status(Installer()).permissions(), fs::perms(0500));
+  EXPECT_EQ(fs::status(m_root + "-gup-").permissions(), fs::perms(0700));
 
   SetMode(m_root + "-gup-", "install " + m_playDock);
   m_window.m_calls.clear();
@@ -239,9 +253,9 @@ TEST_F(SysPDDownloadTest, TheInstallerComesFromTheServerRunsAndRegistersPlayDock
 
 TEST_F(SysPDDownloadTest, AnInstallerThatRegistersNothingTimesOutAfter45Seconds)
 {
-  fs::copy_file(KR_FAKE_PLAYDOCK, m_served / "NKestrelLoader.exe");
+  ASSERT_NO_FATAL_FAILURE(Serve());
   ASSERT_TRUE(m_state->OnCommand(3701, " "));
-  ASSERT_TRUE(WaitFor([&] { return !Events().empty() && Events().back() == Event{"SysPDDownload.OnComplete"}; }));
+  ASSERT_TRUE(WaitForComplete());
   SetMode(m_root + "-gup-", "install-nothing");
   m_window.m_calls.clear();
   ASSERT_TRUE(m_state->OnCommand(3702, " "));
@@ -260,6 +274,60 @@ TEST_F(SysPDDownloadTest, AMissingInstallerIsALogicErrorAndLeavesNoFile)
   ASSERT_TRUE(WaitFor([&] { return Events().size() >= 2; }));
   EXPECT_EQ(Events().back(), (Event{"SysPDDownload.OnLogicError", "-4"}));
   EXPECT_FALSE(fs::exists(Installer()));
+}
+
+TEST_F(SysPDDownloadTest, AnInstallerWhoseSignatureDoesNotVerifyIsALogicErrorAndNeverRuns)
+{
+  struct Case {
+    const char* name;
+    void (*spoil)(const fs::path& served);
+    const char* code;
+  };
+  const Case cases[] = {
+      {"changed after signing", [](const fs::path& served) { std::ofstream(served / "NKestrelLoader.exe", std::ios::app) << "x"; }, "-3"},
+      {"signature of another file",
+       [](const fs::path& served) { WriteBytes(served / "NKestrelLoader.exe.sig", std::string(256, 'x')); }, "-3"},
+      {"no signature", [](const fs::path& served) { fs::remove(served / "NKestrelLoader.exe.sig"); }, "-4"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(m_served / "NKestrelLoader.exe");
+    fs::remove(m_served / "NKestrelLoader.exe.sig");
+    ASSERT_NO_FATAL_FAILURE(Serve());
+    c.spoil(m_served.Path());
+    m_window.m_calls.clear();
+    ASSERT_TRUE(m_state->OnCommand(3701, " "));
+    ASSERT_TRUE(WaitFor([&] { return !Events().empty() && Events().back()[0] != "Downloader.OnProgress" &&
+                                     Events().back()[0] != "SysPDDownload.OnStart"; }));
+    EXPECT_EQ(Events().back(), (Event{"SysPDDownload.OnLogicError", c.code}));
+    EXPECT_FALSE(fs::exists(Installer()));
+    EXPECT_FALSE(fs::exists(Installer() + ".sig"));
+
+    // The page cannot make it run either: the install finds no installer.
+    SetMode(m_root + "-gup-", "install " + m_playDock);
+    m_window.m_calls.clear();
+    ASSERT_TRUE(m_state->OnCommand(3702, " "));
+    RunFunctor().Tick(1000);
+    EXPECT_EQ(Events().back(), (Event{"SysPDInstall.OnStartStateError", "2"}));
+    EXPECT_FALSE(fs::exists(m_root + "-gup-/fake-playdock.record"));
+  }
+}
+
+TEST_F(SysPDDownloadTest, AnInstallerReplacedAfterItsCheckIsDeletedInsteadOfRun)
+{
+  ASSERT_NO_FATAL_FAILURE(Serve());
+  ASSERT_TRUE(m_state->OnCommand(3701, " "));
+  ASSERT_TRUE(WaitForComplete());
+  fs::remove(Installer());
+  fs::copy_file(KR_FAKE_PLAYDOCK, Installer());
+  std::ofstream(Installer(), std::ios::app) << "x";
+  SetMode(m_root + "-gup-", "install " + m_playDock);
+  m_window.m_calls.clear();
+  ASSERT_TRUE(m_state->OnCommand(3702, " "));
+  RunFunctor().Tick(1000);
+  EXPECT_EQ(Events().back(), (Event{"SysPDInstall.OnStartStateError", "2"}));
+  EXPECT_FALSE(fs::exists(Installer()));
+  EXPECT_FALSE(fs::exists(m_root + "-gup-/fake-playdock.record"));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "launcher/app/AppParams.h"
 #include "launcher/game/GameState.h"
 #include "launcher/states/CommandCodes.h"
+#include "platform/AuthKeyHandover.h"
 #include "platform/MainLoop.h"
 #include "tools/krtool/Command.h"
 #include "tools/krtool/HeadlessWindow.h"
@@ -75,6 +76,9 @@ int RunLaunch(std::span<char*> args)
   if (!login.empty())
     std::getline(std::cin, password);
 
+  // The key as the launcher has it: from the environment, which the game's start hands on.
+  AuthKey() = Platform::TakeAuthKeyFromEnvironment();
+
   FILE* output = TakeResultOutput();
   Config::LinkKeyTable();
   Strong<AppParams> params = MakeStrong<AppParams>();
@@ -107,6 +111,7 @@ KRTOOL_COMMAND(launch, "launch", "GAMEROOT [--login L]",
                "Starts the game of the installation at GAMEROOT as the launcher does: \"KRgame.exe\" in its bin\n"
                "folder, with the launch token when Profiles/Launcher.cfg has a gameLaunchKey, the login L and the\n"
                "password read from the first line of standard input (never from the command line) in the game's\n"
+               "environment, the authorisation key of the environment variable KR_AUTHKEY handed on in the game's\n"
                "environment, and the start watched through the game's status object. Prints each page event as a\n"
                "JSON array on its own line (\"Game.OnEpayCheck\", \"Game.OnPreRun\", then \"Game.OnRun\" or\n"
                "\"Game.OnStartError\" with the code). Exit code 0 when the game reported it runs, 1 on a start error.",

@@ -3,7 +3,7 @@
 // "patching.cmd" written), then the installed tool run on that file; finally the full check.
 #include "gamebase/GameVersion.h"
 #include "launcher/app/AppParams.h"
-#include "launcher/app/PatchToolSignature.h"
+#include "launcher/app/SignedProgram.h"
 #include "launcher/main/MainState.h"
 #include "launcher/states/CommandCodes.h"
 #include "net/PatchServerValues.h"
@@ -95,7 +95,7 @@ int RunPatchTool(const AppParams& params, std::vector<std::string> args)
     line += " " + arg;
   std::printf("%s -nolaunch\n", line.c_str());
   std::fflush(stdout);
-  const PatchToolCheck check = CheckPatchTool(tool);
+  const SignedProgramCheck check = CheckSignedProgram(tool);
   if (!check.m_valid)
     return Fail(kFailed, "patch tool refused: " + check.m_reason);
   args.push_back("-nolaunch");

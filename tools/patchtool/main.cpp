@@ -1,8 +1,12 @@
 // DudeVuvodud.exe, the patch tool: brings the game installation to the versions listed in the command file
 // the launcher wrote, then starts the launcher again.
 //
-//   DudeVuvodud.exe PATH/patching.cmd [-authkey KEY] [-nolaunch]   (switches may also begin with '/')
-//   DudeVuvodud.exe -version                                     exits with the sync number
+//   DudeVuvodud.exe PATH/patching.cmd [-nolaunch]   (switches may also begin with '/')
+//   DudeVuvodud.exe -version                      exits with the sync number
+//
+// The authorisation key arrives in the environment variable KR_AUTHKEY (platform/AuthKeyHandover.h) and is
+// handed to the launcher started afterwards the same way; "-authkey KEY" is still accepted from callers that
+// know only the old form, but the key is never put on a command line by the tool.
 //
 // The game root is the folder above the one holding the command file: the launcher writes it into its
 // patch folder, "Patches/" under the root, wherever the tool itself was started from. The tool works from
@@ -20,6 +24,7 @@
 #include "io/Logs.h"
 #include "nstl/StrProc.h"
 #include "patch/PatchFormat.h"
+#include "platform/AuthKeyHandover.h"
 #include "platform/gui/Display.h"
 #include "platform/Process.h"
 #include "tools/patchtool/ConsoleProgress.h"
@@ -54,6 +59,7 @@ struct Arguments {
 std::optional<Arguments> Parse(int argc, char** argv)
 {
   Arguments arguments;
+  arguments.m_authKey = Platform::TakeAuthKeyFromEnvironment();
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
     // Switches begin with '-' or '/' as the launcher's do; anything else (an absolute path too) is plain.
@@ -93,11 +99,10 @@ void WaitForHandingOffLauncher()
 void StartLauncher(const std::string& gameRoot, const std::string& authKey)
 {
   const std::string bin = (fs::path(gameRoot) / "bin").string();
-  std::vector<std::string> args;
-  if (!authKey.empty())
-    args = {"/authkey", authKey};
+  Platform::StartOptions options = Platform::StartOptions::InFolder(bin);
+  options.m_environment = Platform::AuthKeyEnvironment(authKey);
   const Platform::StartResult started =
-      Platform::StartProcess((fs::path(bin) / kLauncherName).string(), args, Platform::StartOptions::InFolder(bin));
+      Platform::StartProcess((fs::path(bin) / kLauncherName).string(), {}, options);
   if (!started)
     std::fprintf(stderr, "DudeVuvodud: cannot start the launcher: %s\n", started.m_error.c_str());
 }
@@ -108,8 +113,10 @@ int main(int argc, char** argv)
 {
   const std::optional<Arguments> arguments = Parse(argc, argv);
   if (!arguments) {
-    std::fprintf(stderr, "usage: DudeVuvodud.exe PATH/patching.cmd [-authkey KEY] [-nolaunch]\n"
-                         "       DudeVuvodud.exe -version\n");
+    std::fprintf(stderr, "usage: DudeVuvodud.exe PATH/patching.cmd [-nolaunch]\n"
+                         "       DudeVuvodud.exe -version\n"
+                         "The authorisation key, when there is one, is read from the environment variable %s.\n",
+                 Platform::kAuthKeyVariable);
     return kExitUsage;
   }
   if (arguments->m_version)
