@@ -1,8 +1,12 @@
 #include "launcher/app/AppParams.h"
 #include "launcher/app/CommandLineParams.h"
+#include "platform/AuthKeyHandover.h"
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -76,6 +80,32 @@ TEST(CommandLine, Table)
       joined += "[" + arg + "]";
     EXPECT_EQ(Parse(c.m_args), c.m_expected) << joined;
   }
+}
+
+// The elevated restart's hand-over: the key is the first line of standard input, read only behind the switch.
+TEST(CommandLine, TheKeyOnStandardInput)
+{
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  const std::string input = "key of the elevated restart\nnext line\n";
+  ASSERT_EQ(::write(ends[1], input.data(), input.size()), ssize_t(input.size()));
+  ::close(ends[1]);
+  const int savedInput = ::dup(0);
+  ::dup2(ends[0], 0);
+  ::close(ends[0]);
+  const Parsed parsed = Parse({"/update", "/opt/Kestrel Realms", "-UAC", "-authkeystdin"});
+  ::dup2(savedInput, 0);
+  ::close(savedInput);
+  EXPECT_EQ(parsed, Expect("uU", "/opt/Kestrel Realms", "key of the elevated restart"));
+}
+
+// A key handed over in the environment is taken out of it, so that nothing started later inherits it.
+TEST(CommandLine, TheKeyInTheEnvironmentIsTakenOutOfIt)
+{
+  ::setenv(Platform::kAuthKeyVariable, "key of the environment", 1);
+  EXPECT_EQ(Platform::TakeAuthKeyFromEnvironment(), "key of the environment");
+  EXPECT_EQ(std::getenv(Platform::kAuthKeyVariable), nullptr);
+  EXPECT_EQ(Platform::TakeAuthKeyFromEnvironment(), "");
 }
 
 }  // namespace
