@@ -35,6 +35,8 @@ GlobalVar g_keys[] = {
   {"full_version_confirmed", false, User},
   {"use_crash_report", true, User},  // kept for the game; nothing in the launcher depends on it
   {"use_playdock_start", false, User},
+  // The player's answer for the firewall rule: "<rule> <ports> added|declined|failed" (launcher/firewall).
+  {"firewall_rule_answer", "", User},
 
   // The game's settings edited by the launcher.
   {"gfxFullScreen", false, User},

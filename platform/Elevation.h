@@ -6,6 +6,7 @@
 
 #include "platform/Process.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,10 +14,34 @@ namespace Platform {
 
 bool IsAdministrator();
 
-// Starts `program` with `args` as root through pkexec (which asks the user). The display settings are
-// passed on so that a GUI program can open its window. A pkexec that ends at once with a failure (none
-// installed, no authentication agent, refused) fails the start with its reason; otherwise the caller does
-// not wait for the program.
-StartResult StartElevated(const std::string& program, const std::vector<std::string>& args);
+// pkexec's own exit codes: the user dismissed the prompt; the user was not authorised, no authentication
+// agent could ask, or the program could not be run. Any other code is the program's own.
+constexpr int kElevationDismissed = 126;
+constexpr int kElevationNotAuthorized = 127;
+
+struct ElevationOptions {
+  // Written to the program's standard input, which is then closed; at most 64 KiB (one pipe's buffer).
+  // Without it the program reads nothing (/dev/null). The way to hand over what must not be seen on a
+  // command line: pkexec clears the environment, and everybody may read command lines.
+  std::optional<std::string> m_standardInput;
+  // The caller collects the exit code with WaitForElevatedExit; otherwise nobody waits for the program.
+  bool m_waitForExit = false;
+};
+
+// Starts `program` with `args` as root through pkexec (from PATH; it asks the user). Only the display
+// settings (DISPLAY, XAUTHORITY, WAYLAND_DISPLAY, XDG_RUNTIME_DIR) are passed on, so that a GUI program can
+// open its window. A pkexec that cannot be started fails the start with the system's reason. Without
+// m_waitForExit, a pkexec that ends at once with a failure (no authentication agent, refused) fails the
+// start too, with DescribeElevationExit's reason, and a later end goes unnoticed.
+StartResult StartElevated(const std::string& program, const std::vector<std::string>& args,
+                          const ElevationOptions& options = {});
+
+// Blocks until a program started with m_waitForExit ends: its exit code (kElevationDismissed and
+// kElevationNotAuthorized are pkexec's; 128 + the signal's number when a signal ended it).
+int WaitForElevatedExit(pid_t pid);
+
+// What pkexec's own exit codes mean, for the user ("the password prompt was dismissed"); other codes are
+// the program's and are given as they are.
+std::string DescribeElevationExit(int code);
 
 }  // namespace Platform

@@ -8,6 +8,9 @@
 // listens on do. The rule is the launcher's while it has the launcher's name: one of that name that an
 // administrator changed is taken as it is.
 //
+// Looking for the rule needs no privilege: each component reads what an ordinary user may read and says
+// "unknown" when that does not tell. Adding it needs root.
+//
 // Main thread only. The calls block: adding a rule may wait while polkit asks the user for a password.
 
 #include "basic/RefCounter.h"
@@ -34,8 +37,6 @@ struct FirewallRuleInfo {
 struct FirewallResult {
   enum class Code {
     Ok,
-    // The user declined (the consent dialog); the rule step's, never a component's.
-    Aborted,
     // The firewall refused this user: administrator rights are needed.
     AccessDenied,
     Failed,
@@ -48,19 +49,35 @@ struct FirewallResult {
   static FirewallResult Fail(Code code, std::string reason) { return {code, std::move(reason)}; }
 };
 
+// Whether the rule is there. Unknown is no guess at "missing": nothing this user may read tells.
+enum class RulePresence { Found, Missing, Unknown };
+
+struct RuleLookup {
+  RulePresence m_presence = RulePresence::Unknown;
+  // Why the presence is unknown (the firewall's or the system's words).
+  std::string m_reason;
+
+  static RuleLookup Of(bool found) { return {found ? RulePresence::Found : RulePresence::Missing, {}}; }
+  static RuleLookup Unknown(std::string reason) { return {RulePresence::Unknown, std::move(reason)}; }
+};
+
 class IFirewall : public RefCounter {
 public:
-  // Whether the launcher's rule is there and in force; a failure leaves `found` false.
-  virtual FirewallResult HasRule(const FirewallRuleInfo& info, bool* found) = 0;
+  // Whether the launcher's rule is there, as far as this user can see.
+  virtual RuleLookup HasRule(const FirewallRuleInfo& info) = 0;
   // Whether the firewall filters at all; a firewall that cannot be asked counts as off.
   virtual bool IsEnabled() = 0;
-  // Adds the rule and puts it in force; then HasRule finds it.
+  // Adds the rule and puts it in force; then HasRule finds it. Needs root.
   virtual FirewallResult AddRule(const FirewallRuleInfo& info) = 0;
 };
 
 // The rule's short name: firewalld's service name and ufw's profile file name ("Kestrel Launcher" ->
 // "kestrel-launcher").
 std::string RuleIdentifier(const FirewallRuleInfo& info);
+
+// A configuration file's text for the components' lookups; false with the system's reason, and `absent`
+// set when the file does not exist (rather than being unreadable).
+bool ReadFirewallFile(const std::string& path, std::string* text, std::string* reason, bool* absent = nullptr);
 
 // firewalld when it answers on the system bus, otherwise ufw when it is installed, otherwise empty.
 // Nothing is started: a firewalld that is not running is not activated through the bus.

@@ -1,11 +1,16 @@
 // The launcher's rule in firewalld, over its D-Bus interface (org.fedoraproject.FirewallD1) on the system
 // bus: a service of its own holding the listen ports, enabled permanently in the default zone.
+//
+// polkit decides who may ask firewalld even a question: where it refuses this user (NotAuthorized), the
+// lookup reads the permanent configuration instead, when this user may read it (firewalld.conf for the
+// default zone, the zone's file under /etc, else the stock one under /usr/lib).
 
 #include "platform/Firewall.h"
 
 #include <gio/gio.h>
 
 #include <memory>
+#include <regex>
 
 namespace Platform {
 
@@ -19,6 +24,12 @@ constexpr char kZoneInterface[] = "org.fedoraproject.FirewallD1.zone";
 constexpr char kConfigInterface[] = "org.fedoraproject.FirewallD1.config";
 constexpr char kConfigZoneInterface[] = "org.fedoraproject.FirewallD1.config.zone";
 constexpr char kNotAuthorized[] = "org.fedoraproject.FirewallD1.NotAuthorizedException";
+
+constexpr char kConfigFile[] = "/etc/firewalld/firewalld.conf";
+constexpr char kZoneFolder[] = "/etc/firewalld/zones/";
+constexpr char kStockZoneFolder[] = "/usr/lib/firewalld/zones/";
+// firewalld's own choice when its configuration names no default zone.
+constexpr char kFallbackZone[] = "public";
 
 // Reads answer at once; changes may wait for polkit to ask the user for the administrator's password.
 constexpr int kReadTimeoutMs = 25000;
@@ -57,12 +68,14 @@ struct Reply {
   }
 };
 
-// Without auto-start: a firewalld that is installed but stopped must stay stopped.
+// Without auto-start: a firewalld that is installed but stopped must stay stopped. Only changes (the
+// change time-out) may have polkit ask for a password; a question is answered or refused without one.
 Reply Call(GDBusConnection* bus, const char* path, const char* interface, const char* method, GVariant* parameters,
            const char* replyType, int timeoutMs)
 {
-  GDBusCallFlags flags = GDBusCallFlags(G_DBUS_CALL_FLAGS_NO_AUTO_START |
-                                        G_DBUS_CALL_FLAGS_ALLOW_INTERACTIVE_AUTHORIZATION);
+  GDBusCallFlags flags = GDBusCallFlags(
+      G_DBUS_CALL_FLAGS_NO_AUTO_START |
+      (timeoutMs == kChangeTimeoutMs ? G_DBUS_CALL_FLAGS_ALLOW_INTERACTIVE_AUTHORIZATION : G_DBUS_CALL_FLAGS_NONE));
   GError* error = nullptr;
   Reply reply;
   reply.m_value.reset(g_dbus_connection_call_sync(bus, kName, path, interface, method, parameters,
@@ -90,13 +103,20 @@ class FirewalldFirewall : public IFirewall {
 public:
   explicit FirewalldFirewall(BusPtr bus) : m_bus(std::move(bus)) {}
 
-  FirewallResult HasRule(const FirewallRuleInfo& info, bool* found) override
+  RuleLookup HasRule(const FirewallRuleInfo& info) override
   {
-    *found = false;
+    std::string service = RuleIdentifier(info);
     std::string zone;
-    if (FirewallResult result = DefaultZone(&zone); !result.Succeeded())
-      return result;
-    return QueryService(zone, RuleIdentifier(info), found);
+    FirewallResult asked = DefaultZone(&zone);
+    if (asked.Succeeded()) {
+      bool found = false;
+      asked = QueryService(zone, service, &found);
+      if (asked.Succeeded())
+        return RuleLookup::Of(found);
+    }
+    if (asked.m_code != FirewallResult::Code::AccessDenied)
+      return RuleLookup::Unknown(asked.m_reason);
+    return LookUpInConfiguration(service, zone, asked.m_reason);
   }
 
   bool IsEnabled() override
@@ -140,6 +160,28 @@ public:
   }
 
 private:
+  // The permanent configuration's answer, for a user whom firewalld refused (`refusal`); `zone` empty when
+  // firewalld would not name the default zone either.
+  static RuleLookup LookUpInConfiguration(const std::string& service, std::string zone, const std::string& refusal)
+  {
+    std::string text;
+    std::string reason;
+    if (zone.empty()) {
+      if (!ReadFirewallFile(kConfigFile, &text, &reason))
+        return RuleLookup::Unknown(refusal + "; " + reason);
+      std::smatch match;
+      zone = std::regex_search(text, match, std::regex(R"((^|\n)DefaultZone=(\S+))")) ? match[2].str() : kFallbackZone;
+    }
+    bool absent = false;
+    if (!ReadFirewallFile(kZoneFolder + zone + ".xml", &text, &reason, &absent)) {
+      if (!absent || !ReadFirewallFile(kStockZoneFolder + zone + ".xml", &text, &reason))
+        return RuleLookup::Unknown(refusal + "; " + reason);
+    }
+    // The name is RuleIdentifier's: letters, digits and '-' only.
+    std::regex enabled(R"(<service\s+name=["'])" + service + R"(["'])");
+    return RuleLookup::Of(std::regex_search(text, enabled));
+  }
+
   FirewallResult DefaultZone(std::string* zone)
   {
     Reply reply = Call(m_bus.get(), kPath, kInterface, "getDefaultZone", nullptr, "(s)", kReadTimeoutMs);

@@ -1,6 +1,8 @@
 // The launcher's rule in ufw, the older component: an application profile under
 // /etc/ufw/applications.d allowed with "ufw allow <profile>". ufw runs as a program with an argument vector;
-// only its documented outputs are read ("ufw status": the "Status:" line and the rule table).
+// only its documented output is read ("ufw status": the "Status:" line). The rule is looked up in ufw's own
+// files without running it: the profiles are readable by everyone, the rules files (user.rules and
+// user6.rules, "### tuple ###" lines) usually by root only.
 
 #include "platform/Firewall.h"
 #include "platform/Process.h"
@@ -10,6 +12,8 @@
 #include <cerrno>
 #include <cstring>
 #include <sstream>
+#include <string_view>
+#include <vector>
 #include <unistd.h>
 
 namespace Platform {
@@ -18,6 +22,7 @@ namespace {
 
 constexpr char kProfileFolder[] = "/etc/ufw/applications.d/";
 constexpr char kConfigFile[] = "/etc/ufw/ufw.conf";
+constexpr const char* kRulesFiles[] = {"/etc/ufw/user.rules", "/etc/ufw/user6.rules"};
 
 // The ufw of PATH, else the system's: sbin is not on an ordinary user's PATH.
 std::string FindUfw()
@@ -47,25 +52,31 @@ std::string ProfileText(const FirewallRuleInfo& info)
          "\nports=" + range + "/tcp|" + range + "/udp\n";
 }
 
-// An inbound rule of the profile in "ufw status"'s table, whatever its action: a line that starts with the
-// profile's name (" (v6)" marks the IPv6 twin), then the action, with "OUT" after it for outbound rules.
-bool ListsInboundRule(const std::string& status, const std::string& profile)
+// ufw writes an application's name in its rules files with blanks as "%20".
+std::string RulesFileName(const std::string& profile)
 {
-  std::istringstream lines(status);
+  std::string name;
+  for (char c : profile)
+    name += c == ' ' ? std::string("%20") : std::string(1, c);
+  return name;
+}
+
+// An inbound rule of the profile, whatever its action, among a rules file's tuples:
+// "### tuple ### ACTION PROTO DPORT DST SPORT SRC DAPP SAPP DIRECTION" (DIRECTION "in", or "in_<interface>").
+bool ListsInboundRule(const std::string& rules, const std::string& profile)
+{
+  std::string application = RulesFileName(profile);
+  std::istringstream lines(rules);
   std::string line;
+  constexpr std::string_view kTuple = "### tuple ### ";
   while (std::getline(lines, line)) {
-    if (line.compare(0, profile.size(), profile) != 0)
+    if (line.compare(0, kTuple.size(), kTuple) != 0)
       continue;
-    std::string rest = line.substr(profile.size());
-    if (rest.compare(0, 5, " (v6)") == 0)
-      rest = rest.substr(5);
-    if (rest.compare(0, 2, "  ") != 0)
-      continue;
-    std::istringstream columns(rest);
-    std::string action;
-    std::string direction;
-    columns >> action >> direction;
-    if (direction != "OUT")
+    std::istringstream fields(line.substr(kTuple.size()));
+    std::vector<std::string> tuple;
+    for (std::string field; fields >> field;)
+      tuple.push_back(field);
+    if (tuple.size() >= 9 && tuple[6] == application && tuple[8].compare(0, 2, "in") == 0)
       return true;
   }
   return false;
@@ -75,27 +86,37 @@ class UfwFirewall : public IFirewall {
 public:
   explicit UfwFirewall(std::string program) : m_program(std::move(program)) {}
 
-  FirewallResult HasRule(const FirewallRuleInfo& info, bool* found) override
+  // Without the launcher's profile ufw cannot hold its rule. With it, the rules files tell, when this user
+  // may read them.
+  RuleLookup HasRule(const FirewallRuleInfo& info) override
   {
-    *found = false;
-    ProgramOutcome status = RunProgram(m_program, {"status"});
-    if (status.m_exitCode != 0)
-      return Failure(status);
-    *found = ListsInboundRule(status.m_out, info.m_launcherTitle);
-    return FirewallResult::Ok();
+    std::string text;
+    std::string reason;
+    bool absent = false;
+    if (!ReadFirewallFile(kProfileFolder + RuleIdentifier(info), &text, &reason, &absent))
+      return absent ? RuleLookup::Of(false) : RuleLookup::Unknown(reason);
+    for (const char* rulesFile : kRulesFiles) {
+      if (!ReadFirewallFile(rulesFile, &text, &reason))
+        return RuleLookup::Unknown(reason);
+      if (ListsInboundRule(text, info.m_launcherTitle))
+        return RuleLookup::Of(true);
+    }
+    return RuleLookup::Of(false);
   }
 
   // Only root may ask ufw; others read whether it is switched on from its configuration file.
   bool IsEnabled() override
   {
-    ProgramOutcome status = RunProgram(m_program, {"status"});
-    if (status.m_exitCode == 0)
-      return Trim(status.m_out.substr(0, status.m_out.find('\n'))) == "Status: active";
-    gchar* text = nullptr;
-    if (!g_file_get_contents(kConfigFile, &text, nullptr, nullptr))
+    if (geteuid() == 0) {
+      ProgramOutcome status = RunProgram(m_program, {"status"});
+      if (status.m_exitCode == 0)
+        return Trim(status.m_out.substr(0, status.m_out.find('\n'))) == "Status: active";
+    }
+    std::string text;
+    std::string reason;
+    if (!ReadFirewallFile(kConfigFile, &text, &reason))
       return false;
     std::istringstream lines(text);
-    g_free(text);
     std::string line;
     while (std::getline(lines, line)) {
       if (Trim(line) == "ENABLED=yes")
@@ -118,11 +139,13 @@ public:
     ProgramOutcome allowed = RunProgram(m_program, {"allow", info.m_launcherTitle});
     if (allowed.m_exitCode != 0)
       return Failure(allowed);
-    bool found = false;
-    if (FirewallResult result = HasRule(info, &found); !result.Succeeded())
-      return result;
-    return found ? FirewallResult::Ok()
-                 : FirewallResult::Fail(FirewallResult::Code::Failed, "ufw does not list " + info.m_launcherTitle);
+    RuleLookup added = HasRule(info);
+    if (added.m_presence == RulePresence::Found)
+      return FirewallResult::Ok();
+    return FirewallResult::Fail(FirewallResult::Code::Failed,
+                                added.m_presence == RulePresence::Unknown
+                                    ? added.m_reason
+                                    : "ufw's rules do not list " + info.m_launcherTitle);
   }
 
 private:

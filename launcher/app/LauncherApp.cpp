@@ -11,6 +11,7 @@
 #include "launcher/app/PathJoin.h"
 #include "launcher/app/Predecessor.h"
 #include "launcher/app/StartupChecks.h"
+#include "launcher/firewall/FirewallRule.h"
 #include "launcher/playdock/RunFunctors.h"
 #include "launcher/ui/HTMLViewer.h"
 #include "launcher/ui/VfsScheme.h"
@@ -48,6 +49,9 @@ constexpr char kResourcesPack[] = "LauncherResources.pak";
 
 int LauncherApp::Run(const std::vector<std::string>& args)
 {
+  // The firewall step's elevated helper: it adds the rule and exits, with no window and no file written.
+  if (Firewall::IsRuleHelperCall(args))
+    return Firewall::RunRuleHelper();
   // Without a display the launcher still runs its checks; messages then go to standard error only.
   m_hasDisplay = Platform::OpenDisplay();
   std::setlocale(LC_ALL, "C");

@@ -1,9 +1,12 @@
 #include "launcher/firewall/FirewallRule.h"
 
 #include "basic/Report.h"
+#include "config/ConfigKeys.h"
+#include "config/GlobalVar.h"
 #include "launcher/app/AppParams.h"
-#include "launcher/app/Restart.h"
+#include "launcher/states/IUserDialogs.h"
 #include "platform/Elevation.h"
+#include "platform/Process.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
 #include "torrent/TorrentConfig.h"
@@ -11,6 +14,43 @@
 namespace Firewall {
 
 using Platform::FirewallResult;
+using Platform::RulePresence;
+
+namespace {
+
+// "<rule name> <first port>-<last port> <answer>": another rule (renamed, other ports) is asked anew.
+GlobalVar s_answer("firewall_rule_answer");
+
+std::string RuleKey(const Platform::FirewallRuleInfo& info)
+{
+  return Platform::RuleIdentifier(info) + " " + std::to_string(info.m_portFirst) + "-" +
+         std::to_string(info.m_portLast);
+}
+
+constexpr Answer kAnswers[] = {Answer::Added, Answer::Declined, Answer::NotAdded};
+
+// What the player is told when the rule was not added: `cause` and what it means.
+std::string NotAddedMessage(const std::string& cause)
+{
+  return Resources::LoadMessage(StringId::MessageFirewallRuleNotAdded, {cause});
+}
+
+// The "try again" of the settings page: the click was the consent; a failure is said over the window.
+class RetryQuestions final : public IFirewallQuestions {
+public:
+  explicit RetryQuestions(IUserDialogs& dialogs) : m_dialogs(dialogs) {}
+  bool AskConsent() override { return true; }
+  bool AskToGoOn() override { return true; }
+  void TellNotAdded(const std::string& text) override
+  {
+    m_dialogs.ShowMessage(Resources::LoadString(StringId::ProductName), text);
+  }
+
+private:
+  IUserDialogs& m_dialogs;
+};
+
+}  // namespace
 
 Platform::FirewallRuleInfo RuleInfo(const AppParams& params)
 {
@@ -30,32 +70,87 @@ bool ConsentWanted()
   return !Resources::LoadString(StringId::FirewallAskUser).empty();
 }
 
-FirewallResult EnsureFirewallRule(Platform::IFirewall& firewall, const AppParams& params,
-                                  IFirewallQuestions& questions, bool askConsent)
+const char* AnswerName(Answer answer)
 {
-  Platform::FirewallRuleInfo info = RuleInfo(params);
-  bool found = false;
-  if (FirewallResult result = firewall.HasRule(info, &found); !result.Succeeded() || found)
-    return result;
-  if (!Platform::IsAdministrator())
-    return FirewallResult::Fail(FirewallResult::Code::AccessDenied, "adding the rule needs administrator rights");
-  if (askConsent && !questions.AskConsent())
-    return FirewallResult::Fail(FirewallResult::Code::Aborted, "the user declined");
-  return firewall.AddRule(info);
+  switch (answer) {
+  case Answer::Added:
+    return "added";
+  case Answer::Declined:
+    return "declined";
+  case Answer::NotAdded:
+    return "failed";
+  case Answer::None:
+    break;
+  }
+  return "";
+}
+
+Answer RememberedAnswer(const Platform::FirewallRuleInfo& info)
+{
+  Config::LinkKeyTable();
+  std::string value = s_answer.GetString();
+  std::string key = RuleKey(info) + " ";
+  if (value.compare(0, key.size(), key) != 0)
+    return Answer::None;
+  for (Answer answer : kAnswers) {
+    if (value.substr(key.size()) == AnswerName(answer))
+      return answer;
+  }
+  return Answer::None;
+}
+
+void RememberAnswer(const Platform::FirewallRuleInfo& info, Answer answer)
+{
+  Config::LinkKeyTable();
+  s_answer.Set(answer == Answer::None ? std::string() : RuleKey(info) + " " + AnswerName(answer));
+  if (!Config::UserSettings().Save())
+    KR_REPORT("Firewall rule: the answer could not be saved in %s", Config::UserSettings().GetPath().c_str());
+}
+
+FirewallResult AddRuleAsAdministrator(Platform::IFirewall& firewall, const AppParams& params)
+{
+  if (Platform::IsAdministrator())
+    return firewall.AddRule(RuleInfo(params));
+  Platform::ElevationOptions options;
+  options.m_waitForExit = true;
+  Platform::StartResult helper = Platform::StartElevated(params.m_modulePath, {kRuleHelperSwitch}, options);
+  if (!helper)
+    return FirewallResult::Fail(FirewallResult::Code::AccessDenied, helper.m_error);
+  int code = Platform::WaitForElevatedExit(helper.m_pid);
+  if (code == kRuleHelperAdded)
+    return FirewallResult::Ok();
+  if (code == kRuleHelperFailed)
+    return FirewallResult::Fail(FirewallResult::Code::Failed,
+                                "the firewall did not take the rule (its answer is in the launcher's output)");
+  return FirewallResult::Fail(FirewallResult::Code::AccessDenied, Platform::DescribeElevationExit(code));
 }
 
 bool FirewallStep(Platform::IFirewall& firewall, const AppParams& params, IFirewallQuestions& questions,
                   bool askConsent)
 {
-  FirewallResult result = EnsureFirewallRule(firewall, params, questions, askConsent);
-  if (result.Succeeded() || result.m_code == FirewallResult::Code::Aborted)
+  Platform::FirewallRuleInfo info = RuleInfo(params);
+  Platform::RuleLookup lookup = firewall.HasRule(info);
+  if (lookup.m_presence == RulePresence::Found)
     return true;
-  KR_REPORT("Firewall rule: %s", result.m_reason.c_str());
-  if (!params.m_uacRestart) {
-    RestartElevated(params.m_repairRequested);
-    return false;
+  if (lookup.m_presence == RulePresence::Unknown)
+    KR_REPORT("Firewall rule: whether it is there cannot be told: %s", lookup.m_reason.c_str());
+  if (RememberedAnswer(info) != Answer::None)
+    return true;
+  if (askConsent && !questions.AskConsent()) {
+    RememberAnswer(info, Answer::Declined);
+    return true;
   }
-  return questions.AskToGoOn();
+  FirewallResult added = AddRuleAsAdministrator(firewall, params);
+  if (added.Succeeded()) {
+    RememberAnswer(info, Answer::Added);
+    return true;
+  }
+  KR_REPORT("Firewall rule not added: %s", added.m_reason.c_str());
+  RememberAnswer(info, Answer::NotAdded);
+  if (params.m_uacRestart)
+    return questions.AskToGoOn();
+  questions.TellNotAdded(NotAddedMessage(added.m_reason));
+  return true;
 }
 
 std::optional<bool> RunFirewallCheck(const AppParams& params, IFirewallQuestions& questions)
@@ -66,6 +161,48 @@ std::optional<bool> RunFirewallCheck(const AppParams& params, IFirewallQuestions
   if (!firewall || !firewall->IsEnabled())
     return std::nullopt;
   return FirewallStep(*firewall, params, questions, ConsentWanted());
+}
+
+std::string RetryFirewallRule(const AppParams& params, IUserDialogs& dialogs)
+{
+  Strong<Platform::IFirewall> firewall = Platform::CreateFirewall();
+  if (!firewall || !firewall->IsEnabled())
+    return "off";
+  Platform::FirewallRuleInfo info = RuleInfo(params);
+  RememberAnswer(info, Answer::None);
+  RetryQuestions questions(dialogs);
+  FirewallStep(*firewall, params, questions, false);
+  Answer answer = RememberedAnswer(info);
+  return answer == Answer::None ? "found" : AnswerName(answer);
+}
+
+bool IsRuleHelperCall(const std::vector<std::string>& args)
+{
+  return args.size() == 1 && args[0] == kRuleHelperSwitch;
+}
+
+int RunRuleHelper()
+{
+  if (!Platform::IsAdministrator()) {
+    KR_REPORT("Firewall rule helper: %s needs administrator rights", kRuleHelperSwitch);
+    return kRuleHelperFailed;
+  }
+  AppParams params;
+  params.m_modulePath = Platform::ExecutablePath();
+  // What names the rule; the game's title names nothing on Linux.
+  params.m_launcherTitle = Resources::LoadString(StringId::LauncherTitle);
+  params.m_firewallRuleDescription = Resources::LoadString(StringId::FirewallRuleDescription);
+  Strong<Platform::IFirewall> firewall = Platform::CreateFirewall();
+  if (!firewall) {
+    KR_REPORT("Firewall rule helper: neither firewalld nor ufw is there");
+    return kRuleHelperFailed;
+  }
+  FirewallResult added = firewall->AddRule(RuleInfo(params));
+  if (!added.Succeeded()) {
+    KR_REPORT("Firewall rule helper: %s", added.m_reason.c_str());
+    return kRuleHelperFailed;
+  }
+  return kRuleHelperAdded;
 }
 
 }  // namespace Firewall

@@ -5,6 +5,7 @@
 #include "launcher/app/AppParams.h"
 #include "launcher/app/Restart.h"
 #include "launcher/checks/FastCheckState.h"
+#include "launcher/firewall/FirewallRule.h"
 #include "launcher/game/GameState.h"
 #include "launcher/playdock/SysPDState.h"
 #include "launcher/repair/VersionRepairState.h"
@@ -132,6 +133,10 @@ bool MainState::HandleOwnCommand(int32_t code, const std::string& param)
     return true;
   case CommandCode::OpenFirewallSettings:
     return OpenFirewallSettings();
+  case CommandCode::RetryFirewallRule:
+    m_window->GetScript().PostEvent("Firewall.OnRetry",
+                                    {Firewall::RetryFirewallRule(*m_params, m_window->GetDialogs())});
+    return true;
   case CommandCode::RunSysPD:
     return ReplaceFlowAndForward([this] { return MakeStrong<SysPDState>(m_window, m_params); }, code, param);
   case CommandCode::SkipSysPD:

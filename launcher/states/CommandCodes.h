@@ -39,6 +39,7 @@ enum : int32_t {
   OverrideProcess = 1010,              // OVERRIDE_PROCESS_COMMAND
   OpenFirewallSettings = 2000,
   AppMinimize = 2001,                  // App.Minimize
+  RetryFirewallRule = 2002,            // RETRY_FIREWALL_RULE_COMMAND: the settings' "try again" for the firewall rule
   NewLauncher = 2700,                  // NEW_LAUNCHER_COMMAND
   DownloadLauncher = 2701,             // DOWNLOAD_LAUNCHER_COMMAND
   RunDownloadedLauncher = 2702,        // RUN_DOWNLOADED_LAUNCHER

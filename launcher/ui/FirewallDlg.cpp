@@ -4,6 +4,8 @@
 #include "config/GlobalVar.h"
 #include "launcher/states/CommandCodes.h"
 #include "nstl/StrProc.h"
+#include "platform/gui/Display.h"
+#include "platform/gui/MessageBox.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
 
@@ -110,10 +112,19 @@ void FirewallDlg::OnCancel()
 
 bool FirewallDialogs::AskConsent()
 {
+  // Without a display the page cannot be shown: as with a page that never confirms readiness, the rule is
+  // added; pkexec then asks on its own terms (a text agent on a terminal) or refuses, and that is said.
+  if (!Platform::OpenDisplay())
+    return true;
   return RunDialog(FirewallDlg::kConsentPage, StringId::FirewallWindowKey);
 }
 
 bool FirewallDialogs::AskToGoOn()
 {
   return RunDialog(FirewallDlg::kFollowUpPage, StringId::FirewallPostWindowKey);
+}
+
+void FirewallDialogs::TellNotAdded(const std::string& text)
+{
+  Platform::ShowErrorMessage(text);
 }

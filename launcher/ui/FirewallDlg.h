@@ -5,7 +5,9 @@
 // (666); 77 ends the dialog with Ok, 1002 (and the window's close, and Escape) with Cancel. A page that
 // never confirms readiness closes the dialog with Ok.
 //
-// FirewallDialogs puts the rule step's two questions to the user with these dialogs.
+// FirewallDialogs puts the rule step's two questions to the user with these dialogs, and says a rule that
+// was not added in a message box (also on standard error). Without a display the consent counts as given,
+// like a page that never confirms readiness.
 //
 // Main thread only.
 
@@ -53,4 +55,5 @@ class FirewallDialogs : public Firewall::IFirewallQuestions {
 public:
   bool AskConsent() override;
   bool AskToGoOn() override;
+  void TellNotAdded(const std::string& text) override;
 };

@@ -37,6 +37,7 @@ const KeyRow kKeys[] = {
   {"full_version_confirmed", &kUserSettings, GlobalValue::kNumber, "0"},
   {"use_crash_report", &kUserSettings, GlobalValue::kNumber, "1"},
   {"use_playdock_start", &kUserSettings, GlobalValue::kNumber, "0"},
+  {"firewall_rule_answer", &kUserSettings, GlobalValue::kText, ""},
   {"gfxFullScreen", &kUserSettings, GlobalValue::kNumber, "0"},
   {"gfxResolution", &kUserSettings, GlobalValue::kText, "1280x1024"},
   {"use_move_by_click", &kUserSettings, GlobalValue::kNumber, "1"},

@@ -139,15 +139,21 @@ TEST_F(FirewallDialogTest, AcceptedConsentAddsTheRule)
   EXPECT_FALSE(Platform::RegistryStore::ReadDword(Resources::LoadString(StringId::FirewallPostWindowKey), "hPos"));
 }
 
-TEST_F(FirewallDialogTest, CancelAndEscapeAddNothingAndTheDialogComesAgain)
+// Each way of declining is remembered; the settings' "try again" forgets the answer, and the dialog comes
+// again.
+TEST_F(FirewallDialogTest, CancelAndEscapeAddNothingAndTheDialogComesAgainAfterTryAgain)
 {
   StartFirewalld();
   Strong<Platform::IFirewall> firewall = Platform::ConnectFirewalld();
   ASSERT_TRUE(firewall);
   DialogPlayer player({Click("cancelButton"), {kEnglishShown, "Escape"}, Click("closeButton")});
   player.MoveTo(52, 61);
-  for (int start = 0; start < 3; ++start)
+  Platform::FirewallRuleInfo info = Firewall::RuleInfo(*m_params);
+  for (int start = 0; start < 3; ++start) {
+    Firewall::RememberAnswer(info, Firewall::Answer::None);
     EXPECT_TRUE(Firewall::FirewallStep(*firewall, *m_params, m_dialogs, true));
+    EXPECT_EQ(Firewall::RememberedAnswer(info), Firewall::Answer::Declined);
+  }
 
   ASSERT_EQ(player.Seen().size(), 3u);
   for (const SeenDialog& seen : player.Seen())
@@ -157,7 +163,7 @@ TEST_F(FirewallDialogTest, CancelAndEscapeAddNothingAndTheDialogComesAgain)
   EXPECT_EQ(player.Seen()[2].m_y, 61);
   EXPECT_FALSE(m_firewalld->ServiceEnabled(kService));
   EXPECT_FALSE(PortsAccepted());
-  EXPECT_TRUE(ElevationRequest(0).empty());
+  EXPECT_TRUE(ElevationCalls().empty());
 }
 
 // In the elevated instance the rule still cannot be added (firewalld refuses every change): the follow-up
@@ -176,6 +182,7 @@ TEST_F(FirewallDialogTest, FollowUpDialogDecidesInTheElevatedInstance)
   } cases[] = {{"okButton", true}, {"exitButton", false}, {"closeButton", false}};
   for (const auto& row : cases) {
     SCOPED_TRACE(row.m_button);
+    Firewall::RememberAnswer(Firewall::RuleInfo(*m_params), Firewall::Answer::None);
     DialogPlayer player({Click("acceptButton"), Click(row.m_button)});
     EXPECT_EQ(Firewall::FirewallStep(*firewall, *m_params, m_dialogs, true), row.m_goesOn);
     ASSERT_EQ(player.Seen().size(), 2u);
@@ -183,7 +190,7 @@ TEST_F(FirewallDialogTest, FollowUpDialogDecidesInTheElevatedInstance)
     EXPECT_EQ(player.Seen()[1].m_width, 641);
     EXPECT_EQ(player.Seen()[1].m_height, 139);
   }
-  EXPECT_TRUE(ElevationRequest(0).empty());
+  EXPECT_TRUE(ElevationCalls().empty());
 }
 
 TEST_F(FirewallDialogTest, PageThatNeverConfirmsReadinessCountsAsAccepted)

@@ -1,8 +1,11 @@
 #pragma once
 // What the firewall tests share: the real firewalld in a namespace of its own (skipped where namespaces
-// cannot be made), launch parameters for the rule step, the user's answers played by a script, and a
-// pkexec stand-in on PATH that records how it was asked instead of elevating.
+// cannot be made), launch parameters for the rule step, a user settings file of the test's own, the user's
+// answers played by a script, and a pkexec stand-in on PATH that records how it was asked instead of
+// elevating and ends with the code the test chose.
 
+#include "config/ConfigKeys.h"
+#include "config/GlobalVar.h"
 #include "launcher/app/AppParams.h"
 #include "launcher/firewall/FirewallRule.h"
 #include "resources/StringIds.h"
@@ -11,12 +14,11 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <thread>
+#include <vector>
 #include <unistd.h>
 
 namespace FirewallTest {
@@ -45,12 +47,53 @@ public:
     ++m_goOnAsked;
     return m_goOn;
   }
+  void TellNotAdded(const std::string& text) override { m_told.push_back(text); }
 
   bool m_consent = true;
   bool m_goOn = true;
   int m_consentAsked = 0;
   int m_goOnAsked = 0;
+  std::vector<std::string> m_told;
 };
+
+// Launch parameters as the launcher's start fills them for the rule, for an executable at `modulePath`.
+inline Strong<AppParams> RuleParams(const std::string& modulePath)
+{
+  Strong<AppParams> params = MakeStrong<AppParams>();
+  params->m_modulePath = modulePath;
+  params->m_launcherTitle = Resources::LoadString(StringId::LauncherTitle);
+  params->m_gameTitle = Resources::LoadString(StringId::GameTitle);
+  params->m_firewallRuleDescription = Resources::LoadString(StringId::FirewallRuleDescription);
+  return params;
+}
+
+// The user settings file is `path`, with no answer remembered for the rule.
+inline void UseSettingsFile(const std::string& path)
+{
+  Config::LinkKeyTable();
+  GlobalVar("firewall_rule_answer").Set(std::string());
+  Config::UserSettings().Load(path);
+}
+
+// The pkexec stand-in's calls, each its arguments one a line and then "--"; empty until it ran.
+inline std::string ElevationCalls(const fs::path& recordFolder)
+{
+  return ReadText(recordFolder / "pkexec-calls");
+}
+
+inline int CountCalls(const std::string& calls)
+{
+  int count = 0;
+  for (size_t at = calls.find("--\n"); at != std::string::npos; at = calls.find("--\n", at + 3))
+    ++count;
+  return count;
+}
+
+// The stand-in ends with `code` from its next call on (pkexec's 126: the prompt was dismissed).
+inline void SetElevationExit(const fs::path& recordFolder, int code)
+{
+  std::ofstream(recordFolder / "pkexec-exit") << code << "\n";
+}
 
 class FirewalldTest : public testing::Test {
 protected:
@@ -65,16 +108,14 @@ protected:
     fs::permissions(m_folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                   fs::perms::others_read | fs::perms::others_exec);
     MakeFakePkexec();
-    m_params = MakeStrong<AppParams>();
-    m_params->m_modulePath = (m_folder / "bin" / "Launcher.exe").string();
-    m_params->m_launcherTitle = Resources::LoadString(StringId::LauncherTitle);
-    m_params->m_gameTitle = Resources::LoadString(StringId::GameTitle);
-    m_params->m_firewallRuleDescription = Resources::LoadString(StringId::FirewallRuleDescription);
+    m_params = RuleParams((m_folder / "bin" / "Launcher.exe").string());
     AppParams::Publish(m_params);
+    UseSettingsFile((m_folder / "Global.cfg").string());
   }
 
   void TearDown() override
   {
+    GlobalVar("firewall_rule_answer").Set(std::string());
     m_firewalld.reset();
     AppParams::Publish(nullptr);
     if (!m_folder.empty()) {
@@ -98,14 +139,7 @@ protected:
            rules.find("udp dport 6968-6978 accept") != std::string::npos;
   }
 
-  // The arguments the pkexec stand-in was started with, one a line; empty until it ran.
-  std::string ElevationRequest(int waitMs = 10000) const
-  {
-    fs::path record = RecordFolder() / "pkexec-args";
-    for (int waited = 0; !fs::exists(record) && waited < waitMs; waited += 50)
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    return ReadText(record);
-  }
+  std::string ElevationCalls() const { return FirewallTest::ElevationCalls(RecordFolder()); }
 
   fs::path FakeBin() const { return m_folder / "fakebin"; }
   fs::path RecordFolder() const { return m_folder / "record"; }
@@ -121,10 +155,10 @@ private:
     fs::create_directories(FakeBin());
     fs::create_directories(RecordFolder());
     fs::permissions(RecordFolder(), fs::perms::all);
-    std::string record = (RecordFolder() / "pkexec-args").string();
+    std::string record = RecordFolder().string();
     fs::path script = FakeBin() / "pkexec";
-    std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << record << ".part' && mv '" << record
-                          << ".part' '" << record << "'\n";
+    std::ofstream(script) << "#!/bin/sh\n{ printf '%s\\n' \"$@\"; echo --; } >> '" << record << "/pkexec-calls'\n"
+                          << "exit $(cat '" << record << "/pkexec-exit' 2>/dev/null || echo 0)\n";
     fs::permissions(script, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                 fs::perms::others_read | fs::perms::others_exec);
     std::string path = FakeBin().string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin");

@@ -5,6 +5,8 @@
 #include "platform/Firewall.h"
 #include "platform/Process.h"
 
+#include <sys/stat.h>
+
 namespace FirewallTest {
 namespace {
 
@@ -36,27 +38,63 @@ TEST_F(FirewalldTest, AbsentServiceIsAddedAfterConsentAndOpensTheListenPorts)
   EXPECT_EQ(questions.m_consentAsked, 1);
   EXPECT_TRUE(m_firewalld->ServiceEnabled(kService));
   EXPECT_TRUE(PortsAccepted()) << m_firewalld->Ruleset();
+  EXPECT_EQ(Firewall::RememberedAnswer(Firewall::RuleInfo(*m_params)), Firewall::Answer::Added);
   // Permanent: the service and the zone's list of services are in firewalld's configuration.
   EXPECT_NE(ReadText(fs::path(m_firewalld->ConfigFolder()) / "services" / "kestrel-launcher.xml").find("6968-6978"),
             std::string::npos);
   EXPECT_NE(ReadText(fs::path(m_firewalld->ConfigFolder()) / "zones" / "public.xml").find(kService), std::string::npos);
-  EXPECT_TRUE(ElevationRequest(0).empty());
+  EXPECT_TRUE(ElevationCalls().empty());
 }
 
-TEST_F(FirewalldTest, DeclinedConsentAddsNothingAndIsAskedAgainNextStart)
+// The answer is saved in the user settings file, and a start that finds it asks nothing.
+TEST_F(FirewalldTest, DeclinedConsentAddsNothingAndIsNotAskedAgain)
 {
   StartFirewalld();
   Strong<Platform::IFirewall> firewall = Platform::ConnectFirewalld();
   ASSERT_TRUE(firewall);
   ScriptedQuestions questions;
   questions.m_consent = false;
-  EXPECT_EQ(Firewall::EnsureFirewallRule(*firewall, *m_params, questions, true).m_code, FirewallResult::Code::Aborted);
   EXPECT_TRUE(Firewall::FirewallStep(*firewall, *m_params, questions, true));
-  EXPECT_EQ(questions.m_consentAsked, 2);
+  EXPECT_NE(ReadText(m_folder / "Global.cfg").find("firewall_rule_answer = \"kestrel-launcher 6968-6978 declined\""),
+            std::string::npos)
+      << ReadText(m_folder / "Global.cfg");
+  // The next start loads the file again.
+  UseSettingsFile((m_folder / "Global.cfg").string());
+  EXPECT_TRUE(Firewall::FirewallStep(*firewall, *m_params, questions, true));
+  EXPECT_EQ(questions.m_consentAsked, 1);
+  EXPECT_TRUE(questions.m_told.empty());
   EXPECT_FALSE(m_firewalld->ServiceEnabled(kService));
   EXPECT_FALSE(PortsAccepted());
   EXPECT_FALSE(fs::exists(fs::path(m_firewalld->ConfigFolder()) / "services" / "kestrel-launcher.xml"));
-  EXPECT_TRUE(ElevationRequest(0).empty());
+  EXPECT_TRUE(ElevationCalls().empty());
+}
+
+// Each remembered answer keeps the step quiet while the rule is missing; an answer for another rule (other
+// ports) does not.
+TEST_F(FirewalldTest, RememberedAnswerOfThisRuleAsksNothing)
+{
+  StartFirewalld();
+  Strong<Platform::IFirewall> firewall = Platform::ConnectFirewalld();
+  ASSERT_TRUE(firewall);
+  const struct {
+    const char* m_remembered;
+    bool m_asked;
+  } cases[] = {{"kestrel-launcher 6968-6978 added", false},
+               {"kestrel-launcher 6968-6978 declined", false},
+               {"kestrel-launcher 6968-6978 failed", false},
+               {"kestrel-launcher 6881-6889 declined", true},
+               {"other-launcher 6968-6978 declined", true},
+               {"kestrel-launcher 6968-6978 maybe", true}};
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.m_remembered);
+    GlobalVar("firewall_rule_answer").Set(std::string(row.m_remembered));
+    ScriptedQuestions questions;
+    questions.m_consent = false;
+    EXPECT_TRUE(Firewall::FirewallStep(*firewall, *m_params, questions, true));
+    EXPECT_EQ(questions.m_consentAsked, row.m_asked ? 1 : 0);
+  }
+  EXPECT_FALSE(m_firewalld->ServiceEnabled(kService));
+  EXPECT_TRUE(ElevationCalls().empty());
 }
 
 TEST_F(FirewalldTest, EmptyConsentSwitchAddsWithoutAskingAndAnEnabledServiceIsNotAskedFor)
@@ -70,9 +108,9 @@ TEST_F(FirewalldTest, EmptyConsentSwitchAddsWithoutAskingAndAnEnabledServiceIsNo
   EXPECT_TRUE(m_firewalld->ServiceEnabled(kService));
   EXPECT_TRUE(PortsAccepted());
 
-  bool found = false;
-  EXPECT_TRUE(firewall->HasRule(Firewall::RuleInfo(*m_params), &found).Succeeded());
-  EXPECT_TRUE(found);
+  EXPECT_EQ(firewall->HasRule(Firewall::RuleInfo(*m_params)).m_presence, Platform::RulePresence::Found);
+  // Found, with nothing remembered: nothing asked.
+  Firewall::RememberAnswer(Firewall::RuleInfo(*m_params), Firewall::Answer::None);
   EXPECT_TRUE(Firewall::FirewallStep(*firewall, *m_params, questions, true));
   EXPECT_EQ(questions.m_consentAsked, 0);
 }
@@ -89,9 +127,7 @@ TEST_F(FirewalldTest, ServiceEnabledOnlyPermanentlyIsPutInForce)
   std::ofstream(fs::path(m_firewalld->ConfigFolder()) / "zones" / "public.xml")
       << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<zone><short>Public</short><service name=\"ssh\"/>"
          "<service name=\"kestrel-launcher\"/></zone>\n";
-  bool found = true;
-  ASSERT_TRUE(firewall->HasRule(Firewall::RuleInfo(*m_params), &found).Succeeded());
-  EXPECT_FALSE(found);
+  ASSERT_EQ(firewall->HasRule(Firewall::RuleInfo(*m_params)).m_presence, Platform::RulePresence::Missing);
   EXPECT_TRUE(firewall->AddRule(Firewall::RuleInfo(*m_params)).Succeeded());
   EXPECT_TRUE(m_firewalld->ServiceEnabled(kService));
   EXPECT_TRUE(PortsAccepted());
@@ -126,7 +162,9 @@ TEST_F(FirewalldTest, ReinstallSkipsTheStep)
   EXPECT_EQ(questions.m_consentAsked, 1);
 }
 
-TEST_F(FirewalldTest, RefusedChangeRestartsElevated)
+// An administrator adds the rule directly; a refusal is said (the firewall's words) and remembered, and the
+// start goes on without any elevation.
+TEST_F(FirewalldTest, RefusedChangeIsSaidAndRemembered)
 {
   TestSupport::FirewalldOptions options;
   options.m_lockdown = true;
@@ -137,13 +175,15 @@ TEST_F(FirewalldTest, RefusedChangeRestartsElevated)
   EXPECT_EQ(refused.m_code, FirewallResult::Code::Failed);
   EXPECT_NE(refused.m_reason.find("ACCESS_DENIED"), std::string::npos) << refused.m_reason;
 
-  m_params->m_repairRequested = true;
   ScriptedQuestions questions;
-  EXPECT_FALSE(Firewall::FirewallStep(*firewall, *m_params, questions, true));
+  for (int start = 0; start < 2; ++start)
+    EXPECT_TRUE(Firewall::FirewallStep(*firewall, *m_params, questions, true));
   EXPECT_EQ(questions.m_consentAsked, 1);
   EXPECT_EQ(questions.m_goOnAsked, 0);
-  std::string request = ElevationRequest();
-  EXPECT_NE(request.find(m_params->m_modulePath + "\n-UAC\n-rip\n"), std::string::npos) << request;
+  ASSERT_EQ(questions.m_told.size(), 1u);
+  EXPECT_NE(questions.m_told[0].find("ACCESS_DENIED"), std::string::npos) << questions.m_told[0];
+  EXPECT_EQ(Firewall::RememberedAnswer(Firewall::RuleInfo(*m_params)), Firewall::Answer::NotAdded);
+  EXPECT_TRUE(ElevationCalls().empty());
   EXPECT_FALSE(m_firewalld->ServiceEnabled(kService));
 }
 
@@ -158,10 +198,12 @@ TEST_F(FirewalldTest, RefusedChangeInTheElevatedInstanceLetsTheUserDecide)
   for (bool goOn : {true, false}) {
     ScriptedQuestions questions;
     questions.m_goOn = goOn;
+    Firewall::RememberAnswer(Firewall::RuleInfo(*m_params), Firewall::Answer::None);
     EXPECT_EQ(Firewall::FirewallStep(*firewall, *m_params, questions, true), goOn);
     EXPECT_EQ(questions.m_goOnAsked, 1);
+    EXPECT_TRUE(questions.m_told.empty());
   }
-  EXPECT_TRUE(ElevationRequest(300).empty());
+  EXPECT_TRUE(ElevationCalls().empty());
 }
 
 // ufw: the outer case makes the namespace with private copies of ufw's configuration and runs the inner
@@ -209,16 +251,214 @@ TEST(UfwInsideNamespace, EnableThenAddTheProfileRule)
   params.m_launcherTitle = Resources::LoadString(StringId::LauncherTitle);
   params.m_firewallRuleDescription = Resources::LoadString(StringId::FirewallRuleDescription);
   Platform::FirewallRuleInfo info = Firewall::RuleInfo(params);
-  bool found = true;
-  ASSERT_TRUE(firewall->HasRule(info, &found).Succeeded());
-  EXPECT_FALSE(found);
+  EXPECT_EQ(firewall->HasRule(info).m_presence, Platform::RulePresence::Missing);
   FirewallResult added = firewall->AddRule(info);
   ASSERT_TRUE(added.Succeeded()) << added.m_reason;
-  ASSERT_TRUE(firewall->HasRule(info, &found).Succeeded());
-  EXPECT_TRUE(found);
+  EXPECT_EQ(firewall->HasRule(info).m_presence, Platform::RulePresence::Found);
   std::string rules = Platform::RunProgram("nft", {"list", "ruleset"}).m_out;
   EXPECT_NE(rules.find("tcp dport 6968-6978"), std::string::npos) << rules;
   EXPECT_NE(rules.find("udp dport 6968-6978"), std::string::npos) << rules;
+}
+
+// An ordinary user's view. The outer cases prepare a firewall's configuration as that user would find it
+// and run the inner case as that user (nobody) in a mount namespace where the prepared folder is the
+// firewall's own; the inner case says which presence it must find. The user's folder under the test's
+// folder holds its settings file; the pkexec stand-in records there too.
+constexpr char kAsUserPresence[] = "KR_FIREWALL_AS_USER";
+constexpr char kAsUserFolder[] = "KR_FIREWALL_AS_USER_FOLDER";
+constexpr uid_t kNobody = 65534;
+
+const char* PresenceName(Platform::RulePresence presence)
+{
+  switch (presence) {
+  case Platform::RulePresence::Found:
+    return "found";
+  case Platform::RulePresence::Missing:
+    return "missing";
+  case Platform::RulePresence::Unknown:
+    break;
+  }
+  return "unknown";
+}
+
+// The files under `folder` owned by anyone but nobody.
+std::string ForeignFiles(const fs::path& folder)
+{
+  std::string foreign;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
+    struct stat info {};
+    if (lstat(entry.path().c_str(), &info) == 0 && info.st_uid != kNobody)
+      foreign += entry.path().string() + "\n";
+  }
+  return foreign;
+}
+
+class AsUserTest : public FirewalldTest {
+protected:
+  void SetUp() override
+  {
+    FirewalldTest::SetUp();
+    if (IsSkipped())
+      return;
+    fs::create_directories(UserFolder());
+    ASSERT_EQ(chown(UserFolder().c_str(), kNobody, kNobody), 0);
+  }
+
+  fs::path UserFolder() const { return m_folder / "user"; }
+
+  // Runs the inner case as nobody with `mounts`; a fresh start: no settings file, no stand-in record.
+  void RunInnerCase(const std::string& presence, const std::vector<std::pair<std::string, std::string>>& mounts)
+  {
+    SCOPED_TRACE(presence);
+    fs::remove(UserFolder() / "Global.cfg");
+    fs::remove(RecordFolder() / "pkexec-calls");
+    fs::remove(RecordFolder() / "pkexec-exit");
+    setenv(kAsUserPresence, presence.c_str(), 1);
+    setenv(kAsUserFolder, m_folder.c_str(), 1);
+    TestSupport::ProcessOutcome inner = TestSupport::RunIsolated(
+        {"setpriv", "--reuid=" + std::to_string(kNobody), "--regid=" + std::to_string(kNobody), "--clear-groups",
+         Platform::ExecutablePath(), "--gtest_filter=FirewallAsUser.*"},
+        mounts);
+    unsetenv(kAsUserPresence);
+    unsetenv(kAsUserFolder);
+    EXPECT_EQ(inner.m_exitCode, 0) << inner.m_out << inner.m_err;
+    EXPECT_NE(inner.m_out.find("[  PASSED  ] 1 test"), std::string::npos) << inner.m_out;
+    EXPECT_EQ(ForeignFiles(UserFolder()), "");
+  }
+};
+
+TEST(FirewallAsUser, LooksWithoutPrivilegeAsksOnceAndRemembers)
+{
+  const char* presence = std::getenv(kAsUserPresence);
+  if (!presence)
+    GTEST_SKIP() << "runs as an ordinary user in the namespaces that AsUserTest makes";
+  ASSERT_NE(geteuid(), 0u);
+  fs::path folder = std::getenv(kAsUserFolder);
+  fs::path record = folder / "record";
+  std::string settings = (folder / "user" / "Global.cfg").string();
+  Strong<AppParams> params = RuleParams((folder / "user" / "bin" / "Launcher.exe").string());
+  Platform::FirewallRuleInfo info = Firewall::RuleInfo(*params);
+  UseSettingsFile(settings);
+  Strong<Platform::IFirewall> firewall = Platform::CreateFirewall();
+  ASSERT_TRUE(firewall);
+
+  Platform::RuleLookup lookup = firewall->HasRule(info);
+  EXPECT_STREQ(PresenceName(lookup.m_presence), presence) << lookup.m_reason;
+  ScriptedQuestions first;
+  EXPECT_TRUE(Firewall::FirewallStep(*firewall, *params, first, true));
+  if (lookup.m_presence == Platform::RulePresence::Found) {
+    EXPECT_EQ(first.m_consentAsked, 0);
+    EXPECT_EQ(ElevationCalls(record), "");
+    EXPECT_EQ(Firewall::RememberedAnswer(info), Firewall::Answer::None);
+    return;
+  }
+  // Asked, and only the helper elevated: the executable with the helper's switch, nothing else.
+  EXPECT_EQ(first.m_consentAsked, 1);
+  std::string calls = ElevationCalls(record);
+  EXPECT_EQ(CountCalls(calls), 1) << calls;
+  EXPECT_TRUE(calls.ends_with("\n" + params->m_modulePath + "\n/firewall-rule\n--\n")) << calls;
+  EXPECT_EQ(Firewall::RememberedAnswer(info), Firewall::Answer::Added);
+
+  // The next start reads the settings file again: nothing asked, nothing elevated.
+  UseSettingsFile(settings);
+  ScriptedQuestions second;
+  EXPECT_TRUE(Firewall::FirewallStep(*firewall, *params, second, true));
+  EXPECT_EQ(second.m_consentAsked, 0);
+  EXPECT_EQ(CountCalls(ElevationCalls(record)), 1);
+
+  // The prompt dismissed: said, remembered as not added, and not asked again.
+  Firewall::RememberAnswer(info, Firewall::Answer::None);
+  SetElevationExit(record, 126);
+  ScriptedQuestions third;
+  EXPECT_TRUE(Firewall::FirewallStep(*firewall, *params, third, true));
+  EXPECT_EQ(third.m_consentAsked, 1);
+  ASSERT_EQ(third.m_told.size(), 1u);
+  EXPECT_NE(third.m_told[0].find("prompt was dismissed"), std::string::npos) << third.m_told[0];
+  EXPECT_EQ(CountCalls(ElevationCalls(record)), 2);
+  UseSettingsFile(settings);
+  EXPECT_EQ(Firewall::RememberedAnswer(info), Firewall::Answer::NotAdded);
+  ScriptedQuestions fourth;
+  EXPECT_TRUE(Firewall::FirewallStep(*firewall, *params, fourth, true));
+  EXPECT_EQ(fourth.m_consentAsked, 0);
+  EXPECT_TRUE(fourth.m_told.empty());
+  EXPECT_EQ(CountCalls(ElevationCalls(record)), 2);
+}
+
+// firewalld refuses the user every question (no polkit on the private bus); the permanent configuration
+// answers where the user may read it.
+TEST_F(AsUserTest, FirewalldRefusesTheUserWhoReadsTheConfigurationWhereItMay)
+{
+  StartFirewalld();
+  fs::path view = m_folder / "etc-firewalld";
+  fs::copy(m_firewalld->ConfigFolder(), view, fs::copy_options::recursive);
+  const struct {
+    fs::perms m_mode;
+    bool m_zoneListsService;
+    const char* m_presence;
+  } cases[] = {
+      // As shipped on this machine: /etc/firewalld is root's alone.
+      {fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec, false, "unknown"},
+      // Readable, without a zone file of its own: the stock public zone, which lacks the service.
+      {fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+           fs::perms::others_exec,
+       false, "missing"},
+      {fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+           fs::perms::others_exec,
+       true, "found"},
+  };
+  for (const auto& row : cases) {
+    fs::permissions(view, row.m_mode);
+    fs::remove(view / "zones" / "public.xml");
+    if (row.m_zoneListsService)
+      std::ofstream(view / "zones" / "public.xml")
+          << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<zone><short>Public</short><service name=\"ssh\"/>"
+             "<service name=\"kestrel-launcher\"/></zone>\n";
+    RunInnerCase(row.m_presence, {{view.string(), "/etc/firewalld"}});
+  }
+  EXPECT_FALSE(m_firewalld->ServiceEnabled(kService));
+}
+
+// ufw's profiles are readable by everyone, its rules files by root alone (unless an administrator chose
+// otherwise).
+TEST_F(AsUserTest, UfwRulesThatTheUserCannotReadLeaveThePresenceUnknown)
+{
+  // No system bus: ufw is the component.
+  setenv("DBUS_SYSTEM_BUS_ADDRESS", ("unix:path=" + (m_folder / "no-bus").string()).c_str(), 1);
+  fs::path view = m_folder / "etc-ufw";
+  fs::copy("/etc/ufw", view, fs::copy_options::recursive);
+  fs::path profile = view / "applications.d" / "kestrel-launcher";
+  const std::string rules = ReadText(view / "user.rules");
+  const std::string otherRules =
+      "### tuple ### allow tcp 6968:6978 0.0.0.0/0 any 0.0.0.0/0 Kestrel%20Launcher - out\n"
+      "### tuple ### allow tcp 80 0.0.0.0/0 any 0.0.0.0/0 Kestrel%20Launcher%20Web - in\n";
+  const std::string launcherRule = "### tuple ### allow udp 6968:6978 0.0.0.0/0 any 0.0.0.0/0 Kestrel%20Launcher - in\n";
+  const struct {
+    bool m_profile;
+    bool m_readable;
+    std::string m_added;
+    const char* m_presence;
+  } cases[] = {
+      // Without the profile ufw cannot hold the rule, whoever asks.
+      {false, false, launcherRule, "missing"},
+      {true, false, launcherRule, "unknown"},
+      // Only an outbound rule of the profile, and an inbound one of another application.
+      {true, true, otherRules, "missing"},
+      {true, true, otherRules + launcherRule, "found"},
+  };
+  for (const auto& row : cases) {
+    fs::remove(profile);
+    if (row.m_profile)
+      std::ofstream(profile) << "[Kestrel Launcher]\ntitle=Kestrel Launcher\ndescription=x\n"
+                                "ports=6968:6978/tcp|6968:6978/udp\n";
+    std::ofstream(view / "user.rules") << rules << row.m_added;
+    fs::permissions(view / "user.rules", row.m_readable ? fs::perms::owner_read | fs::perms::owner_write |
+                                                              fs::perms::group_read | fs::perms::others_read
+                                                        : fs::perms::owner_read | fs::perms::owner_write |
+                                                              fs::perms::group_read);
+    fs::permissions(view / "user6.rules", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                              fs::perms::others_read);
+    RunInnerCase(row.m_presence, {{view.string(), "/etc/ufw"}});
+  }
 }
 
 }  // namespace

@@ -121,6 +121,13 @@ var Settings = {
   RunDiagnostics: function () {
     Settings.Close();
     App.Send(App.Commands.RUN_KR_DIAG_COMMAND);
+  },
+
+  // Asks again for the firewall rule that lets other players connect (the player's earlier answer is
+  // forgotten); the launcher answers with "Firewall.OnRetry".
+  RetryFirewallRule: function () {
+    Settings.Close();
+    App.Send(App.Commands.RETRY_FIREWALL_RULE_COMMAND);
   }
 };
 
@@ -159,6 +166,13 @@ Page.On("App.SetDownloadFullState", function (args) {
   Settings.downloadFull = args[0] === "1";
 });
 
+// The outcome of "try again": added, found (it was there), failed (a message said why), off (no firewall
+// filters).
+Page.On("Firewall.OnRetry", function (args) {
+  var outcome = args[0] || "failed";
+  Screen.Toast("firewallRetry_" + outcome, [], outcome === "failed");
+});
+
 Page.On("Launcher.OnKRdiagRunError", function (args) {
   Screen.Toast("diagnosticsError", [args[0] || ""], true);
 });
@@ -170,6 +184,7 @@ document.addEventListener("DOMContentLoaded", function () {
   document.getElementById("settingsReset").addEventListener("click", Settings.Reset);
   document.getElementById("manualPatchButton").addEventListener("click", Settings.ApplyPatchFromDisk);
   document.getElementById("diagnosticsButton").addEventListener("click", Settings.RunDiagnostics);
+  document.getElementById("firewallRetryButton").addEventListener("click", Settings.RetryFirewallRule);
   document.querySelectorAll(".languageButton").forEach(function (button) {
     button.addEventListener("click", function () {
       var code = button.getAttribute("data-language");
