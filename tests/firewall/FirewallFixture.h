@@ -1,8 +1,8 @@
 #pragma once
 // What the firewall tests share: the real firewalld in a namespace of its own (skipped where namespaces
 // cannot be made), launch parameters for the rule step, a user settings file of the test's own, the user's
-// answers played by a script, and a pkexec stand-in on PATH that records how it was asked instead of
-// elevating and ends with the code the test chose.
+// answers played by a script, and a pkexec stand-in on PATH that records how it was asked (its arguments
+// and its standard input) instead of elevating and ends with the code the test chose.
 
 #include "config/ConfigKeys.h"
 #include "config/GlobalVar.h"
@@ -158,6 +158,7 @@ private:
     std::string record = RecordFolder().string();
     fs::path script = FakeBin() / "pkexec";
     std::ofstream(script) << "#!/bin/sh\n{ printf '%s\\n' \"$@\"; echo --; } >> '" << record << "/pkexec-calls'\n"
+                          << "cat > '" << record << "/pkexec-stdin'\n"
                           << "exit $(cat '" << record << "/pkexec-exit' 2>/dev/null || echo 0)\n";
     fs::permissions(script, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                 fs::perms::others_read | fs::perms::others_exec);

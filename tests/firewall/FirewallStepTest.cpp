@@ -2,6 +2,8 @@
 // and the ufw component in the same kind of namespace.
 
 #include "FirewallFixture.h"
+#include "launcher/states/IUserDialogs.h"
+#include "platform/Elevation.h"
 #include "platform/Firewall.h"
 #include "platform/Process.h"
 
@@ -204,6 +206,85 @@ TEST_F(FirewalldTest, RefusedChangeInTheElevatedInstanceLetsTheUserDecide)
     EXPECT_TRUE(questions.m_told.empty());
   }
   EXPECT_TRUE(ElevationCalls().empty());
+}
+
+// The settings page's "try again": the click is the consent; the outcome goes back to the page, a failure
+// is said over the window.
+class RecordedDialogs : public IUserDialogs {
+public:
+  std::optional<std::string> ChooseFile(const std::string&, const std::string&, const std::string&) override
+  {
+    return std::nullopt;
+  }
+  void ShowMessage(const std::string&, const std::string& text) override { m_messages.push_back(text); }
+  bool AskYesNo(const std::string&, const std::string&) override { return false; }
+
+  std::vector<std::string> m_messages;
+};
+
+TEST_F(FirewalldTest, TryAgainForgetsTheAnswerAndAddsTheRule)
+{
+  StartFirewalld();
+  Platform::FirewallRuleInfo info = Firewall::RuleInfo(*m_params);
+  Firewall::RememberAnswer(info, Firewall::Answer::Declined);
+  RecordedDialogs dialogs;
+  EXPECT_EQ(Firewall::RetryFirewallRule(*m_params, dialogs), "added");
+  EXPECT_TRUE(m_firewalld->ServiceEnabled(kService));
+  EXPECT_EQ(Firewall::RememberedAnswer(info), Firewall::Answer::Added);
+  // Once more: the rule is there.
+  EXPECT_EQ(Firewall::RetryFirewallRule(*m_params, dialogs), "found");
+  EXPECT_TRUE(dialogs.m_messages.empty());
+  EXPECT_TRUE(ElevationCalls().empty());
+}
+
+TEST_F(FirewalldTest, TryAgainThatFailsSaysWhyOverTheWindow)
+{
+  TestSupport::FirewalldOptions options;
+  options.m_lockdown = true;
+  StartFirewalld(options);
+  Platform::FirewallRuleInfo info = Firewall::RuleInfo(*m_params);
+  Firewall::RememberAnswer(info, Firewall::Answer::NotAdded);
+  RecordedDialogs dialogs;
+  EXPECT_EQ(Firewall::RetryFirewallRule(*m_params, dialogs), "failed");
+  ASSERT_EQ(dialogs.m_messages.size(), 1u);
+  EXPECT_NE(dialogs.m_messages[0].find("ACCESS_DENIED"), std::string::npos) << dialogs.m_messages[0];
+  EXPECT_EQ(Firewall::RememberedAnswer(info), Firewall::Answer::NotAdded);
+}
+
+// pkexec as the stand-in shows it: the program and its arguments after env with the display settings only,
+// the standard-input text on standard input alone, and the exit code waited for.
+TEST_F(FirewalldTest, ElevatedProgramGetsItsInputOnStandardInputAndIsWaitedFor)
+{
+  const char* display = std::getenv("DISPLAY");
+  std::string previousDisplay = display ? display : "";
+  setenv("DISPLAY", ":73", 1);
+  setenv("KR_NOT_PASSED_ON", "x", 1);
+  SetElevationExit(RecordFolder(), 5);
+  Platform::ElevationOptions options;
+  options.m_standardInput = "the secret\n";
+  options.m_waitForExit = true;
+  Platform::StartResult started = Platform::StartElevated("/opt/program", {"-switch", "an argument"}, options);
+  unsetenv("KR_NOT_PASSED_ON");
+  if (display)
+    setenv("DISPLAY", previousDisplay.c_str(), 1);
+  else
+    unsetenv("DISPLAY");
+  ASSERT_TRUE(started) << started.m_error;
+  EXPECT_EQ(Platform::WaitForElevatedExit(started.m_pid), 5);
+  std::string calls = ElevationCalls();
+  EXPECT_TRUE(calls.starts_with("env\nDISPLAY=:73\n")) << calls;
+  EXPECT_TRUE(calls.ends_with("\n/opt/program\n-switch\nan argument\n--\n")) << calls;
+  EXPECT_EQ(calls.find("secret"), std::string::npos) << calls;
+  EXPECT_EQ(calls.find("KR_NOT_PASSED_ON"), std::string::npos) << calls;
+  EXPECT_EQ(ReadText(RecordFolder() / "pkexec-stdin"), "the secret\n");
+
+  // Without a text the program reads nothing; a pkexec that fails at once fails the start, saying why.
+  SetElevationExit(RecordFolder(), Platform::kElevationNotAuthorized);
+  Platform::StartResult refused = Platform::StartElevated("/opt/program", {});
+  EXPECT_FALSE(refused);
+  EXPECT_EQ(refused.m_error, Platform::DescribeElevationExit(Platform::kElevationNotAuthorized));
+  EXPECT_NE(refused.m_error.find("no authentication agent"), std::string::npos) << refused.m_error;
+  EXPECT_EQ(ReadText(RecordFolder() / "pkexec-stdin"), "");
 }
 
 // ufw: the outer case makes the namespace with private copies of ufw's configuration and runs the inner

@@ -310,6 +310,24 @@ TEST_F(PageEventsTest, PreferencesDialogShowsAppliesAndResets)
   EXPECT_EQ(m_page.Text("settingsNotice"), Rus("settingsUnavailable"));
 }
 
+// The settings' "try again" for the firewall rule: its command, and each outcome in words (a failure looks
+// like an error).
+TEST_F(PageEventsTest, FirewallTryAgainSendsItsCommandAndShowsTheOutcome)
+{
+  ASSERT_TRUE(m_page.Click("settingsButton"));
+  ASSERT_TRUE(m_page.Click("firewallRetryButton"));
+  EXPECT_EQ(m_page.Commands().back(), "2002");
+  EXPECT_FALSE(m_page.IsShown("settingsOverlay"));
+  for (std::string outcome : {"added", "found", "failed", "off"}) {
+    SCOPED_TRACE(outcome);
+    Post("Firewall.OnRetry", {outcome});
+    ASSERT_FALSE(Rus("firewallRetry_" + outcome).empty());
+    EXPECT_EQ(m_page.Text("toast"), Rus("firewallRetry_" + outcome));
+    EXPECT_EQ(m_page.Evaluate("document.getElementById('toast').classList.contains('error')"),
+              outcome == "failed" ? "true" : "false");
+  }
+}
+
 TEST_F(PageEventsTest, LanguageSwitchChangesEveryVisibleText)
 {
   Post("Patching.OnAnswer", {"false", "1.0.3"});
