@@ -19,6 +19,7 @@
 #include <fstream>
 #include <sstream>
 #include <vector>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace FirewallTest {
@@ -73,6 +74,21 @@ inline void UseSettingsFile(const std::string& path)
   Config::LinkKeyTable();
   GlobalVar("firewall_rule_answer").Set(std::string());
   Config::UserSettings().Load(path);
+}
+
+// The ordinary user the tests run the launcher as.
+constexpr uid_t kNobody = 65534;
+
+// The files under `folder` owned by anyone but nobody, one a line.
+inline std::string ForeignFiles(const fs::path& folder)
+{
+  std::string foreign;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
+    struct stat info {};
+    if (lstat(entry.path().c_str(), &info) != 0 || info.st_uid != kNobody)
+      foreign += entry.path().string() + "\n";
+  }
+  return foreign;
 }
 
 // The pkexec stand-in's calls, each its arguments one a line and then "--"; empty until it ran.

@@ -7,8 +7,6 @@
 #include "platform/Elevation.h"
 #include "tests/support/ChildProcess.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <string>
@@ -17,7 +15,6 @@
 namespace FirewallTest {
 namespace {
 
-constexpr uid_t kNobody = 65534;
 constexpr char kAnswerKey[] = "firewall_rule_answer = ";
 
 class LauncherProcessTest : public FirewalldTest {
@@ -101,11 +98,7 @@ TEST_F(LauncherProcessTest, OrdinaryUserIsAskedOnceAndOnlyTheHelperRunsElevated)
   EXPECT_EQ(fourth.m_err.find(message), std::string::npos) << fourth.m_err;
 
   // Every file the launcher left in the player's tree is the player's.
-  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(m_root)) {
-    struct stat info {};
-    ASSERT_EQ(lstat(entry.path().c_str(), &info), 0);
-    EXPECT_EQ(info.st_uid, kNobody) << entry.path();
-  }
+  EXPECT_EQ(ForeignFiles(m_root), "");
   EXPECT_FALSE(m_firewalld->ServiceEnabled(kService));
 }
 

@@ -7,8 +7,6 @@
 #include "platform/Firewall.h"
 #include "platform/Process.h"
 
-#include <sys/stat.h>
-
 namespace FirewallTest {
 namespace {
 
@@ -347,8 +345,6 @@ TEST(UfwInsideNamespace, EnableThenAddTheProfileRule)
 // folder holds its settings file; the pkexec stand-in records there too.
 constexpr char kAsUserPresence[] = "KR_FIREWALL_AS_USER";
 constexpr char kAsUserFolder[] = "KR_FIREWALL_AS_USER_FOLDER";
-constexpr uid_t kNobody = 65534;
-
 const char* PresenceName(Platform::RulePresence presence)
 {
   switch (presence) {
@@ -360,18 +356,6 @@ const char* PresenceName(Platform::RulePresence presence)
     break;
   }
   return "unknown";
-}
-
-// The files under `folder` owned by anyone but nobody.
-std::string ForeignFiles(const fs::path& folder)
-{
-  std::string foreign;
-  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
-    struct stat info {};
-    if (lstat(entry.path().c_str(), &info) == 0 && info.st_uid != kNobody)
-      foreign += entry.path().string() + "\n";
-  }
-  return foreign;
 }
 
 class AsUserTest : public FirewalldTest {
