@@ -1,10 +1,12 @@
-# kr_add_test(NAME name LABEL unit|integration|ui SOURCES ... LIBS ... [RESOURCE_LOCK lock] [THREADED])
+# kr_add_test(NAME name LABEL unit|integration|ui SOURCES ... LIBS ... [RESOURCE_LOCK lock] [THREADED] [AS_PLAYER])
 # One GoogleTest executable; its cases are registered with CTest under the given label. Cases that hold a
 # machine-wide resource name it in RESOURCE_LOCK, so that CTest never runs two of them at once.
 # THREADED marks an executable whose code runs threads of its own: its cases also carry the label "threaded",
 # and the target `threaded_tests` builds all of them, which is what the ThreadSanitizer run builds and runs.
+# AS_PLAYER runs each case as an ordinary user, the way a player runs the launcher (tests/support/as-player.sh:
+# a user of its own, no file left that is not that user's, no process left, no password asked for).
 function(kr_add_test)
-  cmake_parse_arguments(T "THREADED" "NAME;LABEL;TIMEOUT;RESOURCE_LOCK" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "THREADED;AS_PLAYER" "NAME;LABEL;TIMEOUT;RESOURCE_LOCK" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   if(NOT T_TIMEOUT)
@@ -20,6 +22,9 @@ function(kr_add_test)
     set(_kr_env ENVIRONMENT "TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/sanitizers/races.supp:print_suppressions=0")
   elseif(KR_SANITIZE MATCHES "address")
     set(_kr_env ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/sanitizers/leaks.supp:print_suppressions=0")
+  endif()
+  if(T_AS_PLAYER)
+    set_target_properties(${T_NAME} PROPERTIES CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/tests/support/as-player.sh)
   endif()
   gtest_discover_tests(${T_NAME}
     PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT} ${_kr_lock} ${_kr_env}

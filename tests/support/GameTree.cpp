@@ -38,10 +38,15 @@ Strong<Crypto::IRsaSign> DevKey()
   return Crypto::CreateRsaSign(ReadBytes(std::filesystem::path(KR_DEV_KEY_DIR) / "dev.key.der"));
 }
 
-GameTree::GameTree()
+GameTree::GameTree(std::string_view inside)
 {
   std::string pattern = (std::filesystem::temp_directory_path() / "kr-game-XXXXXX").string();
-  m_root = std::string(::mkdtemp(pattern.data())) + "/";
+  m_folder = ::mkdtemp(pattern.data());
+  m_root = m_folder + "/";
+  if (!inside.empty()) {
+    m_root += std::string(inside) + "/";
+    std::filesystem::create_directories(m_root);
+  }
 }
 
 GameTree::~GameTree()
@@ -49,7 +54,7 @@ GameTree::~GameTree()
   // A test may have taken the owner's rights away from the root.
   std::error_code ignored;
   std::filesystem::permissions(m_root, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ignored);
-  std::filesystem::remove_all(m_root, ignored);
+  std::filesystem::remove_all(m_folder, ignored);
 }
 
 void GameTree::ChangeByte(std::string_view relative, size_t at) const

@@ -30,7 +30,8 @@ class GameTree {
 public:
   static constexpr const char* kVersionFile = "Profiles/game.version";
 
-  GameTree();
+  // The root is a fresh temporary folder, or the folders `inside` it (a player's path: "Мои игры/Kestrel").
+  explicit GameTree(std::string_view inside = {});
   ~GameTree();
   GameTree(const GameTree&) = delete;
   GameTree& operator=(const GameTree&) = delete;
@@ -52,6 +53,7 @@ public:
   Strong<Game::IGameVersion> Load() const;
 
 private:
+  std::string m_folder;
   std::string m_root;
 };
 

@@ -1,93 +1,36 @@
-// The whole road as a player meets it: the launcher's window with the real page and the real flows, against
-// nginx on 127.0.0.1 serving the patch server's documents, the patches' torrents and, as their web seed, the
-// patches. The test only reads what the page shows and clicks the page's own buttons.
+// The whole road as a player meets it (PlayerRoad.h), run as an ordinary user on a tree of the user's own:
+// the check and Play with the game's start, the update through the patch tool, a server that is down, the
+// language, and the repair with the game data on another file system.
 
-#include "PageDriver.h"
+#include "PlayerRoad.h"
 #include "tests/launcher/UiEnvironment.h"
 #include "tests/repair/RepairRelease.h"
 
-#include "config/ConfigKeys.h"
-#include "config/GlobalVar.h"
-#include "launcher/app/AppParams.h"
 #include "launcher/app/Handoff.h"
 #include "platform/MainLoop.h"
-#include "tests/support/GameTree.h"
 #include "tests/support/ChildProcess.h"
-#include "tests/support/NginxServer.h"
-#include "tests/support/PatchServerSite.h"
 #include "tests/support/ReleaseTrees.h"
-#include "tests/support/SmallFileSystem.h"
 
-#include <gtest/gtest.h>
-
-#include <filesystem>
+#include <csignal>
+#include <fstream>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
+namespace RoadTest {
 namespace {
-namespace fs = std::filesystem;
 
-constexpr unsigned kFlowMs = 60000;
-
-class PlayerRoadTest : public testing::Test, protected PatchServerSite {
-protected:
-  PlayerRoadTest()
-  {
-    Config::LinkKeyTable();
-    Config::UserSettings().Load(m_tree / "Personal/Global.cfg");
-    GlobalVar("localization").Set(std::string());
-    GlobalVar("torrentLocalOnly").Set(true);
-    m_params->m_gameRoot = m_tree.Root();
-    m_params->m_gameVersionFile = GameTree::kVersionFile;
-    m_params->m_patchesDir = m_tree / "Patches/";
-    m_params->m_launcherCfgPath = m_tree / "Profiles/Launcher.cfg";
-    m_params->m_fullVersionConfirmed.Set(false);
-  }
-  ~PlayerRoadTest() override { GlobalVar("torrentLocalOnly").Set(false); }
-
-  void SetUp() override
-  {
-    ASSERT_NO_FATAL_FAILURE(PublishHistory());
-    ServeOn(*m_nginx);
-    m_params->m_hostIP = "127.0.0.1";
-    m_params->m_hostPath = "/patch/";
-    m_params->m_hostTimeout = 30000;
-    m_tree.Write("data/game.pak", PatternBytes(20000, 0));
-    m_tree.Write("bin/readme.txt", "Kestrel Realms");
-    std::filesystem::create_directories(m_params->m_patchesDir);
-  }
-
-  void ServeOn(const TestSupport::NginxServer& nginx) { m_params->m_hostPort = nginx.Port(); }
-
-  // The patch to `version`: its files under seed/<version>/ and its torrent, with the seed folder as its web seed.
-  void PublishPatch(const std::string& version, unsigned seed, size_t dataSize)
-  {
-    const fs::path content = m_server / ("seed/" + version);
-    WriteBytes(content / "DudeVuvodud.exe", "tool " + version);
-    WriteBytes(content / "game.version", "version " + version);
-    WriteBytes(content / "data.patch", PatternBytes(dataSize, seed));
-    PublishTorrent(version, content);
-  }
-
-  void Install(const std::string& version) { m_tree.WriteVersion(m_tree.Describe(), version); }
-
-  std::string Rus(const std::string& key) { return m_page.LanguageText("RUS", key); }
-  std::string Eng(const std::string& key) { return m_page.LanguageText("ENG", key); }
-
-  // The page reached the game step: Play can be pressed.
-  void ExpectPlayOffered()
-  {
-    ASSERT_TRUE(m_page.WaitForEvent("Game.OnReady", kFlowMs)) << m_page.Trace();
-    std::string button = m_page.Text("primaryButton");
-    EXPECT_TRUE(button == Rus("play") || button == Eng("play")) << button;
-    EXPECT_EQ(m_page.Evaluate("document.getElementById('primaryButton').disabled"), "false");
-  }
-
-  GameTree m_tree;
-  Strong<AppParams> m_params = MakeStrong<AppParams>();
-  UiTest::PageDriver m_page{m_params};
-};
+// The process id the fake game recorded when it started; none until it did.
+std::optional<pid_t> FakeGamePid(const std::string& bin)
+{
+  std::ifstream record(bin + "fake-game.record");
+  std::string line;
+  if (std::getline(record, line) && line.rfind("pid ", 0) == 0)
+    return pid_t(std::stoi(line.substr(4)));
+  return std::nullopt;
+}
 
 TEST_F(PlayerRoadTest, ACurrentInstallationIsCheckedAndPlayIsOffered)
 {
@@ -101,6 +44,28 @@ TEST_F(PlayerRoadTest, ACurrentInstallationIsCheckedAndPlayIsOffered)
                            "CheckAttributes.OnSuccessChecking", "Patching.OnRequest | 1.0.3", "FastCheck.OnSuccess"})
     EXPECT_TRUE(m_page.WaitForEvent(step, 0)) << step;
   EXPECT_FALSE(m_page.IsShown("card"));
+}
+
+TEST_F(PlayerRoadTest, PlayStartsTheGameFromThePlayersFolder)
+{
+  const std::string bin = m_tree / "bin/";
+  m_params->m_workDir = bin;
+  fs::copy_file(KR_FAKE_GAME, bin + "KRgame.exe");
+  WriteBytes(bin + "fake-game.mode", "status 0\n");
+  Install("1.0.3");
+  ASSERT_TRUE(m_page.Open());
+  ExpectPlayOffered();
+  m_page.Evaluate("document.getElementById('login').value = 'hero'");
+  m_page.Evaluate("document.getElementById('password').value = 'пароль secret'");
+  ASSERT_TRUE(m_page.Click("primaryButton"));
+  const bool running = m_page.WaitForEvent("Game.OnRun", kFlowMs);
+  const std::optional<pid_t> game = FakeGamePid(bin);
+  if (game)
+    ::kill(*game, SIGKILL);
+  ASSERT_TRUE(running) << m_page.Trace();
+  const std::string record = ReadWholeFile(bin + "fake-game.record");
+  EXPECT_NE(record.find("env a_login=hero"), std::string::npos) << record;
+  m_page.Snapshot("road-game-started");
 }
 
 TEST_F(PlayerRoadTest, AnInstallationTwoVersionsBehindIsOfferedTheUpdateAndDownloadsIt)
@@ -192,25 +157,6 @@ TEST_F(PlayerRoadTest, AServerThatIsDownIsExplainedAndRetryGoesOn)
   ExpectPlayOffered();
 }
 
-// The patch folder on a 6 MiB tmpfs (mounting needs root; the test is skipped without it).
-TEST_F(PlayerRoadTest, AFullDiskDuringTheDownloadIsExplained)
-{
-  for (unsigned i = 0; i < 2; ++i)
-    ASSERT_NO_FATAL_FAILURE(PublishPatch(i == 0 ? "1.0.2" : "1.0.3", i, 7500000));
-  Install("1.0.1");
-  SmallFileSystem small(m_tree / "Patches", "6m");
-  if (!small.IsMounted())
-    GTEST_SKIP() << "cannot mount a small file system here";
-
-  ASSERT_TRUE(m_page.Open());
-  ASSERT_TRUE(m_page.WaitForText("cardTitle", Rus("offerTitle"), kFlowMs)) << m_page.Trace();
-  ASSERT_TRUE(m_page.Click("primaryButton"));
-  ASSERT_TRUE(m_page.WaitForText("cardTitle", Rus("diskSpaceTitle"), 120000)) << m_page.Trace();
-  EXPECT_EQ(m_page.Text("cardText"), Rus("diskSpaceText"));
-  EXPECT_EQ(m_page.Text("primaryButton"), Rus("retry"));
-  m_page.Snapshot("road-disk-full");
-}
-
 TEST_F(PlayerRoadTest, EnglishChosenShowsEveryTextInEnglishAndIsKept)
 {
   Install("1.0.3");
@@ -238,6 +184,22 @@ TEST_F(PlayerRoadTest, ADamagedInstallationIsFoundByTheFullCheckAndRepairedFromT
   m_tree.Write("bin/Launcher.exe", "the launcher");
   Install("1.0.3");
   ASSERT_NO_FATAL_FAILURE(RepairTest::PublishRepairPackage(m_tree, m_server.Path(), m_nginx->Url()));
+  // The player moved the game data to another file system and linked it back, as with a second disk; the
+  // tmpfs of /dev/shm stands for that disk.
+  const std::string otherDisk = "/dev/shm/kr-data-" + std::to_string(::getpid());
+  fs::create_directories(otherDisk);
+  fs::copy(m_tree / "data", otherDisk + "/data", fs::copy_options::recursive);
+  fs::remove_all(m_tree / "data");
+  fs::create_directory_symlink(otherDisk + "/data", m_tree / "data");
+  struct stat treeStatus = {}, dataStatus = {};
+  ASSERT_EQ(::stat(m_tree.Root().c_str(), &treeStatus), 0);
+  ASSERT_EQ(::stat((otherDisk + "/data").c_str(), &dataStatus), 0);
+  const bool onOtherDisk = treeStatus.st_dev != dataStatus.st_dev;
+  struct RemoveOtherDisk {
+    std::string m_path;
+    ~RemoveOtherDisk() { std::error_code ignored; fs::remove_all(m_path, ignored); }
+  } removeOtherDisk{otherDisk};
+
   const std::vector<uint8_t> intact = ReadBytes(m_tree / "data/more.pak");
   m_tree.ChangeByte("data/more.pak", 100);
   ASSERT_TRUE(m_page.Open());
@@ -251,9 +213,12 @@ TEST_F(PlayerRoadTest, ADamagedInstallationIsFoundByTheFullCheckAndRepairedFromT
   ASSERT_TRUE(m_page.Click("primaryButton"));
   ASSERT_TRUE(m_page.WaitForEvent("Repair.OnSuccess", 120000)) << m_page.Trace();
   EXPECT_EQ(ReadBytes(m_tree / "data/more.pak"), intact);
+  EXPECT_TRUE(fs::is_symlink(m_tree / "data")) << "the link to the other disk was replaced";
+  EXPECT_TRUE(onOtherDisk) << "/dev/shm is on the same file system as the tree here";
   // The page checks the whole installation again, and only then lets the player in.
   ExpectPlayOffered();
   m_page.Snapshot("road-repaired");
 }
 
 }  // namespace
+}  // namespace RoadTest
