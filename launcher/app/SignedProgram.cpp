@@ -39,7 +39,8 @@ SignedProgramCheck CheckSignedProgram(const std::string& programPath)
   else if (!ReadWhole(signaturePath, check.m_signature))
     check.m_reason = programPath + " has no signature " + signaturePath;
   else if (!Crypto::VerifyVersionSignature(Bytes(check.m_program), Bytes(check.m_signature)))
-    check.m_reason = "the signature " + signaturePath + " does not verify " + programPath + " with the game version key";
+    check.m_reason =
+        "the signature " + signaturePath + " does not verify " + programPath + " with the game version key";
   else
     check.m_valid = true;
   return check;

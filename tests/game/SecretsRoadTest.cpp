@@ -98,13 +98,22 @@ protected:
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
+  // A process may end while it is read: what could be read counts, the rest is passed over.
   void ScanCommandLines()
   {
-    for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
-      const std::string name = entry.path().filename().string();
+    std::error_code error;
+    for (fs::directory_iterator entries("/proc", error); !error && entries != fs::directory_iterator();
+         entries.increment(error)) {
+      const std::string name = entries->path().filename().string();
       if (name.find_first_not_of("0123456789") != std::string::npos)
         continue;
-      std::string line = ReadAll(entry.path() / "cmdline");
+      std::string line;
+      const int file = ::open(("/proc/" + name + "/cmdline").c_str(), O_RDONLY | O_CLOEXEC);
+      char buffer[4096];
+      for (ssize_t count; file >= 0 && (count = ::read(file, buffer, sizeof buffer)) > 0;)
+        line.append(buffer, size_t(count));
+      if (file >= 0)
+        ::close(file);
       for (char& c : line)
         if (c == '\0')
           c = ' ';
@@ -170,8 +179,9 @@ TEST_F(SecretsRoadTest, ThePatchToolsHandOffShowsNoSecretToOtherUsers)
   fs::create_directories(m_tree / "Patches");
   fs::create_directories(m_tree / "Personal");
   // The launcher the tool starts again records what it got and stays up a moment.
-  std::ofstream(m_tree / "bin/Launcher.exe")
-      << "#!/bin/sh\nprintf 'args:%s key:%s\\n' \"$*\" \"${KR_AUTHKEY-<unset>}\" > ../Personal/launcher.record\nsleep 1\n";
+  std::ofstream(m_tree / "bin/Launcher.exe") << "#!/bin/sh\n"
+                                                "printf 'args:%s key:%s\\n' \"$*\" \"${KR_AUTHKEY-<unset>}\" > "
+                                                "../Personal/launcher.record\nsleep 1\n";
   fs::permissions(m_tree / "bin/Launcher.exe", fs::perms(0755));
 
   // No command file: the tool logs that it has nothing to apply, and starts the launcher again.

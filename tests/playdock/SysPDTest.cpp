@@ -284,7 +284,8 @@ TEST_F(SysPDDownloadTest, AnInstallerWhoseSignatureDoesNotVerifyIsALogicErrorAnd
     const char* code;
   };
   const Case cases[] = {
-      {"changed after signing", [](const fs::path& served) { std::ofstream(served / "NKestrelLoader.exe", std::ios::app) << "x"; }, "-3"},
+      {"changed after signing",
+       [](const fs::path& served) { std::ofstream(served / "NKestrelLoader.exe", std::ios::app) << "x"; }, "-3"},
       {"signature of another file",
        [](const fs::path& served) { WriteBytes(served / "NKestrelLoader.exe.sig", std::string(256, 'x')); }, "-3"},
       {"no signature", [](const fs::path& served) { fs::remove(served / "NKestrelLoader.exe.sig"); }, "-4"},

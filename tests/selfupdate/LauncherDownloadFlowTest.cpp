@@ -38,7 +38,7 @@ protected:
 
     // The script carries a launcher's version stamp, as a build does.
     WriteBytes(m_build / "Launcher.exe", "#!/bin/sh\n# " + std::string(LauncherVersion::kStampPrefix) +
-                                             "7\n{ pwd; for a in \"$@\"; do echo \"$a\"; done; } > '" +
+                                             "7\n{ pwd; for a in \"$@\"; do echo \"$a\"; done; echo \"env KR_AUTHKEY=${KR_AUTHKEY-<unset>}\"; } > '" +
                                              (m_tree / "started.txt") + "'\n");
     fs::permissions(m_build / "Launcher.exe", fs::perms(0755));
     WriteBytes(m_build / "libkr.so", PatternBytes(400000, 5));
@@ -138,14 +138,18 @@ TEST_F(LauncherDownloadFlowTest, TheCopyIsFetchedDownloadedCheckedAndStartedWith
   EXPECT_EQ(temporary.filename().string().rfind("LAUNCHER", 0), 0u) << temporary;
   EXPECT_EQ(ReadBytes(temporary / "Launcher.torrent"), ReadBytes(m_server / "patch/Launcher.torrent"));
 
+  AuthKey() = "the key";
   EXPECT_TRUE(Command(CommandCode::RunDownloadedLauncher, "1"));
+  AuthKey().clear();
   EXPECT_EQ(m_window.m_closed, std::vector<IMainWindow::Result>{IMainWindow::Result::Cancel});
   const fs::path started = m_tree / "started.txt";
   for (int i = 0; i < 500 && !fs::exists(started); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // The key travels in the copy's environment, never among its arguments.
   EXPECT_EQ(ReadWholeFile(started), fs::canonical(temporary / "Launcher").string() + "\n/update\n" +
-                                        fs::path(m_tree.Root()).parent_path().string() + "\n");
+                                        fs::path(m_tree.Root()).parent_path().string() +
+                                        "\nenv KR_AUTHKEY=the key\n");
 }
 
 TEST_F(LauncherDownloadFlowTest, ACopyThatDiffersFromItsVersionFileIsDeletedAndNeverStarted)
