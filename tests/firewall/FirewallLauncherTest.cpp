@@ -17,7 +17,7 @@ namespace {
 
 constexpr char kAnswerKey[] = "firewall_rule_answer = ";
 
-class LauncherProcessTest : public FirewalldTest {
+class FirewallProcessTest : public FirewalldTest {
 protected:
   void SetUp() override
   {
@@ -56,7 +56,7 @@ protected:
   fs::path m_exe;
 };
 
-TEST_F(LauncherProcessTest, OrdinaryUserIsAskedOnceAndOnlyTheHelperRunsElevated)
+TEST_F(FirewallProcessTest, OrdinaryUserIsAskedOnceAndOnlyTheHelperRunsElevated)
 {
   StartFirewalld();
   ASSERT_EQ(TestSupport::RunProcess({"chown", "-R", std::to_string(kNobody) + ":" + std::to_string(kNobody),
@@ -104,7 +104,7 @@ TEST_F(LauncherProcessTest, OrdinaryUserIsAskedOnceAndOnlyTheHelperRunsElevated)
 
 // The helper as pkexec runs it: root, the switch alone. It adds the rule, says so in its exit code and
 // leaves the tree as it was.
-TEST_F(LauncherProcessTest, HelperAddsTheRuleAndExitsWithNothingElseDone)
+TEST_F(FirewallProcessTest, HelperAddsTheRuleAndExitsWithNothingElseDone)
 {
   StartFirewalld();
   TestSupport::ProcessOutcome helper = TestSupport::RunProcess({m_exe.string(), Firewall::kRuleHelperSwitch});
@@ -118,7 +118,7 @@ TEST_F(LauncherProcessTest, HelperAddsTheRuleAndExitsWithNothingElseDone)
   EXPECT_EQ(files, (std::vector<std::string>{"Personal", "Profiles", "bin", "bin/Launcher.exe", "home"}));
 }
 
-TEST_F(LauncherProcessTest, HelperThatTheFirewallRefusesSaysSoInItsExitCode)
+TEST_F(FirewallProcessTest, HelperThatTheFirewallRefusesSaysSoInItsExitCode)
 {
   TestSupport::FirewalldOptions options;
   options.m_lockdown = true;
