@@ -136,11 +136,29 @@ CONF
   say "patch server and web seed: $SERVER_URL (nginx, pid $NGINX_PID)"
 }
 
+# The player: run as root, the demo plays as an ordinary user ("krplayer", made on first use) whose home and
+# game folder are the demo's, as on a player's own machine; otherwise as the user who runs it.
+demo_player() {
+  PLAYER_HOME="$OUT/home"
+  mkdir -p "$PLAYER_HOME"
+  AS_PLAYER=(env HOME="$PLAYER_HOME" XDG_CONFIG_HOME="$PLAYER_HOME/.config" XDG_CACHE_HOME="$PLAYER_HOME/.cache"
+             XDG_DATA_HOME="$PLAYER_HOME/.local/share")
+  PLAYER="$(id -un)"
+  if [ "$(id -u)" -eq 0 ]; then
+    PLAYER=krplayer
+    id -u "$PLAYER" >/dev/null 2>&1 || useradd --create-home --shell /bin/sh --user-group "$PLAYER" ||
+      fail "cannot create the demo's player user"
+    AS_PLAYER=(setpriv --reuid="$PLAYER" --regid="$PLAYER" --init-groups "${AS_PLAYER[@]}")
+  fi
+}
+
 # The installed game: version 1.0.1 with the launcher in bin/, its settings naming the demo server, and the
-# version file signed with the development key.
+# version file signed with the development key. It lies where a player's may: a path with Cyrillic letters,
+# blanks and a quote, in a folder of the player's own.
 demo_install() {
-  step "The installation: version 1.0.1 in $OUT/game"
-  GAME="$OUT/game"
+  GAME="$OUT/игрок/Мои игры/Kestrel 'Realms'"
+  step "The installation: version 1.0.1 in $GAME, the player's ($PLAYER)"
+  mkdir -p "$(dirname "$GAME")"
   cp -a "$OUT/versions/1.0.1" "$GAME"
   mkdir -p "$GAME/Profiles" "$GAME/Personal" "$GAME/Patches"
   cp "$BUILD/bin/Launcher.exe" "$GAME/bin/"
@@ -151,7 +169,20 @@ demo_install() {
   fi
   printf 'hostIP = "127.0.0.1"\r\nhostPath = "/patch/"\r\nhostPort = %s\r\ntorrentLocalOnly = true\r\n' "$SERVER_PORT" \
     >"$GAME/Profiles/Launcher.cfg"
+  chown -R "$PLAYER:" "$OUT/игрок" "$PLAYER_HOME"
   say "installed version: $(installed_version)"
+}
+
+# What a player's machine must show afterwards: every file of the installation and of the player's home is
+# the player's.
+check_ownership() {
+  local foreign
+  foreign="$(find "$OUT/игрок" "$PLAYER_HOME" ! -user "$PLAYER" -print | head -5)"
+  if [ -n "$foreign" ]; then
+    say "files that are not the player's ($PLAYER): $foreign"
+  else
+    say "every file of the installation and of the player's home is the player's ($PLAYER)"
+  fi
 }
 
 installed_version() {
@@ -160,7 +191,7 @@ installed_version() {
 
 # Runs the launcher in the game folder; its output goes to demo-out/launcher.*.
 start_launcher() {
-  (cd "$GAME/bin" && exec ./Launcher.exe) >>"$OUT/launcher.out" 2>>"$OUT/launcher.err" &
+  (cd "$GAME/bin" && exec "${AS_PLAYER[@]}" ./Launcher.exe) >>"$OUT/launcher.out" 2>>"$OUT/launcher.err" &
   LAUNCHER_PID=$!
 }
 
@@ -291,13 +322,11 @@ drive_launcher() {
 }
 
 demo_launcher() {
-  step "The launcher on the installation"
-  # Its own XDG folders keep the demo's window position and web caches out of the user's home.
-  export XDG_CONFIG_HOME="$OUT/xdg/config" XDG_CACHE_HOME="$OUT/xdg/cache" XDG_DATA_HOME="$OUT/xdg/data"
-  mkdir -p "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_DATA_HOME"
+  step "The launcher on the installation, as $PLAYER"
   if [ -n "${DISPLAY:-}" ]; then
+    # The display belongs to whoever runs the demo: the launcher runs as that user here.
     say "showing the window on $DISPLAY: update, play, close it to go on"
-    (cd "$GAME/bin" && ./Launcher.exe) || say "the launcher ended with exit code $?"
+    (cd "$GAME/bin" && HOME="$PLAYER_HOME" ./Launcher.exe) || say "the launcher ended with exit code $?"
     return 0
   fi
   say "no display: running it under Xvfb and driving its page"
@@ -337,12 +366,14 @@ main() {
   demo_serve
   RELEASED=no
   demo_release && RELEASED=yes
+  demo_player
   demo_install
   local before
   before="$(installed_version)"
   demo_launcher
   step "Done"
   say "version before: $before; after: $(installed_version)"
+  check_ownership
   say "bytes from the web seed: $(awk '$9 == 200 || $9 == 206 { n += $10 } END { print n + 0 }' "$OUT/nginx/access.log" 2>/dev/null)"
   say "time: $((SECONDS - started)) s"
   say "screenshots: $(ls "$OUT"/*.png 2>/dev/null | tr '\n' ' ')"
