@@ -14,7 +14,8 @@
 namespace ApplyTest {
 
 // A tool at `path`: "-version" exits with `syncNumber`; any other run writes its arguments into "ran.txt"
-// beside it (one per line), then "env KR_AUTHKEY=<value>" when the authorisation key is in its environment.
+// beside it (one per line), then "env KR_AUTHKEY=<value>" when the authorisation key is in its environment;
+// the record appears whole.
 // With `sign`, its signature "<path>.sig" is written too.
 inline void WriteTool(const std::filesystem::path& path, int syncNumber, bool sign = true)
 {
@@ -23,7 +24,8 @@ inline void WriteTool(const std::filesystem::path& path, int syncNumber, bool si
                              std::to_string(syncNumber) +
                              "; fi\n"
                              "{ printf '%s\\n' \"$@\"; [ -z \"${KR_AUTHKEY+set}\" ] || "
-                             "printf 'env KR_AUTHKEY=%s\\n' \"$KR_AUTHKEY\"; } > \"$(dirname \"$0\")/ran.txt\"\n";
+                             "printf 'env KR_AUTHKEY=%s\\n' \"$KR_AUTHKEY\"; } > \"$0.ran\"\n"
+                             "mv \"$0.ran\" \"$(dirname \"$0\")/ran.txt\"\n";
   WriteBytes(path, script);
   std::filesystem::permissions(path, std::filesystem::perms(0755));
   if (!sign)
