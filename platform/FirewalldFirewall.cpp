@@ -169,8 +169,11 @@ private:
     if (zone.empty()) {
       if (!ReadFirewallFile(kConfigFile, &text, &reason))
         return RuleLookup::Unknown(refusal + "; " + reason);
-      std::smatch match;
-      zone = std::regex_search(text, match, std::regex(R"((^|\n)DefaultZone=(\S+))")) ? match[2].str() : kFallbackZone;
+      // The last assignment counts, as when firewalld reads the file.
+      zone = kFallbackZone;
+      std::regex assignment(R"((^|\n)DefaultZone=(\S+))");
+      for (auto match = std::sregex_iterator(text.begin(), text.end(), assignment); match != std::sregex_iterator(); ++match)
+        zone = (*match)[2].str();
     }
     bool absent = false;
     if (!ReadFirewallFile(kZoneFolder + zone + ".xml", &text, &reason, &absent)) {

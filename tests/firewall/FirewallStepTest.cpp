@@ -371,6 +371,47 @@ protected:
 
   fs::path UserFolder() const { return m_folder / "user"; }
 
+  // firewalld refuses the user the question about the rule, and the permanent configuration answers where
+  // the user may read it. Without polkit firewalld refuses every question (the default zone comes from the
+  // configuration); polkit lets anyone ask for the default zone.
+  void LookUpInFirewalldAsUser(bool polkit)
+  {
+    TestSupport::FirewalldOptions options;
+    options.m_polkit = polkit;
+    StartFirewalld(options);
+    fs::path view = m_folder / "etc-firewalld";
+    fs::copy(m_firewalld->ConfigFolder(), view, fs::copy_options::recursive);
+    const std::string conf = ReadText(view / "firewalld.conf");
+    const fs::perms rootOnly = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec;
+    const fs::perms everyone = rootOnly | fs::perms::others_read | fs::perms::others_exec;
+    const struct {
+      fs::perms m_mode;
+      bool m_zoneListsService;
+      // The configuration names another default zone than firewalld runs with (an edit not yet loaded).
+      bool m_otherDefaultZone;
+      const char* m_presence;
+      const char* m_presenceWithPolkit;
+    } cases[] = {
+        // As shipped on this machine: /etc/firewalld is root's alone.
+        {rootOnly, false, false, "unknown", "unknown"},
+        // Without a zone file of its own: the stock public zone, which lacks the service.
+        {everyone, false, false, "missing", "missing"},
+        {everyone, true, false, "found", "found"},
+        {everyone, true, true, "missing", "found"},
+    };
+    for (const auto& row : cases) {
+      fs::permissions(view, row.m_mode);
+      fs::remove(view / "zones" / "public.xml");
+      if (row.m_zoneListsService)
+        std::ofstream(view / "zones" / "public.xml")
+            << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<zone><short>Public</short><service name=\"ssh\"/>"
+               "<service name=\"kestrel-launcher\"/></zone>\n";
+      std::ofstream(view / "firewalld.conf") << conf << (row.m_otherDefaultZone ? "\nDefaultZone=home\n" : "");
+      RunInnerCase(polkit ? row.m_presenceWithPolkit : row.m_presence, {{view.string(), "/etc/firewalld"}});
+    }
+    EXPECT_FALSE(m_firewalld->ServiceEnabled(kService));
+  }
+
   // Runs the inner case as nobody with `mounts`; a fresh start: no settings file, no stand-in record.
   void RunInnerCase(const std::string& presence, const std::vector<std::pair<std::string, std::string>>& mounts)
   {
@@ -449,38 +490,14 @@ TEST(FirewallAsUser, LooksWithoutPrivilegeAsksOnceAndRemembers)
   EXPECT_EQ(CountCalls(ElevationCalls(record)), 2);
 }
 
-// firewalld refuses the user every question (no polkit on the private bus); the permanent configuration
-// answers where the user may read it.
 TEST_F(AsUserTest, FirewalldRefusesTheUserWhoReadsTheConfigurationWhereItMay)
 {
-  StartFirewalld();
-  fs::path view = m_folder / "etc-firewalld";
-  fs::copy(m_firewalld->ConfigFolder(), view, fs::copy_options::recursive);
-  const struct {
-    fs::perms m_mode;
-    bool m_zoneListsService;
-    const char* m_presence;
-  } cases[] = {
-      // As shipped on this machine: /etc/firewalld is root's alone.
-      {fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec, false, "unknown"},
-      // Readable, without a zone file of its own: the stock public zone, which lacks the service.
-      {fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
-           fs::perms::others_exec,
-       false, "missing"},
-      {fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
-           fs::perms::others_exec,
-       true, "found"},
-  };
-  for (const auto& row : cases) {
-    fs::permissions(view, row.m_mode);
-    fs::remove(view / "zones" / "public.xml");
-    if (row.m_zoneListsService)
-      std::ofstream(view / "zones" / "public.xml")
-          << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<zone><short>Public</short><service name=\"ssh\"/>"
-             "<service name=\"kestrel-launcher\"/></zone>\n";
-    RunInnerCase(row.m_presence, {{view.string(), "/etc/firewalld"}});
-  }
-  EXPECT_FALSE(m_firewalld->ServiceEnabled(kService));
+  LookUpInFirewalldAsUser(false);
+}
+
+TEST_F(AsUserTest, FirewalldWithPolkitRefusesTheQuestionWithoutAPasswordPrompt)
+{
+  LookUpInFirewalldAsUser(true);
 }
 
 // ufw's profiles are readable by everyone, its rules files by root alone (unless an administrator chose

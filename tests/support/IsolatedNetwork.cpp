@@ -31,6 +31,8 @@ namespace fs = std::filesystem;
 
 constexpr char kFirewalld[] = "org.fedoraproject.FirewallD1";
 constexpr char kFirewalldPath[] = "/org/fedoraproject/FirewallD1";
+constexpr char kPolkit[] = "org.freedesktop.PolicyKit1";
+constexpr char kPolkitd[] = "/usr/lib/polkit-1/polkitd";
 
 // Runs in the forked child before exec: system calls only.
 bool EnterNamespace(const std::vector<std::pair<std::string, std::string>>& bindMounts)
@@ -126,6 +128,22 @@ GVariant* CallFirewalld(const std::string& address, const char* interface, const
                                      nullptr);
 }
 
+bool NameHasOwner(const std::string& address, const char* name)
+{
+  BusPtr bus = ConnectBus(address);
+  if (!bus)
+    return false;
+  GVariant* reply = g_dbus_connection_call_sync(bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                "org.freedesktop.DBus", "NameHasOwner", g_variant_new("(s)", name),
+                                                G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, 10000, nullptr, nullptr);
+  if (!reply)
+    return false;
+  gboolean owned = FALSE;
+  g_variant_get(reply, "(b)", &owned);
+  g_variant_unref(reply);
+  return owned;
+}
+
 std::string ReadText(const fs::path& path)
 {
   std::ifstream file(path);
@@ -158,8 +176,9 @@ bool CopyConfiguration(const fs::path& target, const FirewalldOptions& options)
   return true;
 }
 
-// The machine's system bus rules without its address, user, service activation and pid file.
-std::string BusConfiguration(const std::string& socket)
+// The machine's system bus rules without its address, user, service activation and pid file; polkit's own
+// rules when it runs there.
+std::string BusConfiguration(const std::string& socket, bool polkit)
 {
   return "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
          " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
@@ -182,7 +201,8 @@ std::string BusConfiguration(const std::string& socket)
          "    <allow send_destination=\"org.freedesktop.DBus\" send_interface=\"org.freedesktop.DBus.Introspectable\"/>\n"
          "    <allow send_destination=\"org.freedesktop.DBus\" send_interface=\"org.freedesktop.DBus.Properties\"/>\n"
          "  </policy>\n"
-         "  <include>/usr/share/dbus-1/system.d/FirewallD.conf</include>\n"
+         "  <include>/usr/share/dbus-1/system.d/FirewallD.conf</include>\n" +
+         std::string(polkit ? "  <include>/usr/share/dbus-1/system.d/org.freedesktop.PolicyKit1.conf</include>\n" : "") +
          "</busconfig>\n";
 }
 
@@ -249,7 +269,7 @@ std::unique_ptr<FirewalldNamespace> FirewalldNamespace::Start(const std::string&
   space->m_busSocket = folder + "/system_bus_socket";
   space->m_busAddress = "unix:path=" + space->m_busSocket;
   std::string busConfig = folder + "/system-bus.conf";
-  std::ofstream(busConfig) << BusConfiguration(space->m_busSocket);
+  std::ofstream(busConfig) << BusConfiguration(space->m_busSocket, options.m_polkit);
   // The environment changes before the first connection: GLib's D-Bus worker thread reads it (through
   // gettext) while it closes a connection, and a setenv beside that read can crash it.
   if (const char* previous = std::getenv("DBUS_SYSTEM_BUS_ADDRESS")) {
@@ -263,6 +283,13 @@ std::unique_ptr<FirewalldNamespace> FirewalldNamespace::Start(const std::string&
   if (!WaitFor([&] { return ConnectBus(space->m_busAddress) != nullptr; }, 10000)) {
     *error = "the private system bus did not start (is dbus-daemon installed?)";
     return nullptr;
+  }
+  if (options.m_polkit) {
+    space->m_polkit = std::make_unique<ChildProcess>(std::vector<std::string>{kPolkitd, "--no-debug"});
+    if (!WaitFor([&] { return NameHasOwner(space->m_busAddress, kPolkit); }, 10000)) {
+      *error = std::string("polkitd did not take its name on the private bus (is ") + kPolkitd + " installed?)";
+      return nullptr;
+    }
   }
   if (!options.m_startFirewalld)
     return space;
@@ -301,6 +328,7 @@ FirewalldNamespace::~FirewalldNamespace()
       waitpid(m_firewalld, &status, 0);
     }
   }
+  m_polkit.reset();
   m_bus.reset();
 }
 

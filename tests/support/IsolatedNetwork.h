@@ -5,7 +5,8 @@
 //
 // FirewalldNamespace runs the real firewalld in such a namespace, on a private system bus (a dbus-daemon of
 // type system whose socket lies in the test's folder; DBUS_SYSTEM_BUS_ADDRESS points at it while the object
-// lives), with a copy of /etc/firewalld whose services/ and zones/ are empty.
+// lives), with a copy of /etc/firewalld whose services/ and zones/ are empty, and polkitd on that bus when
+// asked for.
 //
 // Needs root (or CAP_SYS_ADMIN) to unshare: tests call UnsupportedReason() and skip with it.
 //
@@ -41,6 +42,10 @@ struct FirewalldOptions {
   // A zone of the configuration names a service that does not exist: firewalld falls back to its stock
   // configuration and stays in state FAILED.
   bool m_brokenConfiguration = false;
+  // polkitd on the private bus decides who may ask firewalld what, by the machine's policy (a question about
+  // the configuration needs an administrator's password, which nobody gives here). Without it firewalld
+  // answers root alone.
+  bool m_polkit = false;
 };
 
 class FirewalldNamespace {
@@ -69,6 +74,7 @@ private:
   FirewalldNamespace() = default;
 
   std::unique_ptr<ChildProcess> m_bus;
+  std::unique_ptr<ChildProcess> m_polkit;
   pid_t m_firewalld = -1;
   std::string m_busSocket;
   std::string m_busAddress;
