@@ -44,7 +44,12 @@ Platform::StartResult RestartElevated(bool repair)
   args.push_back("-UAC");
   if (repair)
     args.push_back("-rip");
-  return Platform::StartElevated(params.m_modulePath, args);
+  Platform::ElevationOptions elevation;
+  if (!AuthKey().empty()) {
+    args.push_back("-authkeystdin");
+    elevation.m_standardInput = AuthKey() + "\n";
+  }
+  return Platform::StartElevated(params.m_modulePath, args, elevation);
 }
 
 void RestartSelf()

@@ -86,19 +86,30 @@ TEST_F(RestartTest, RestartSelfPassesTheKeyInTheEnvironmentOnly)
   EXPECT_EQ(getenv("KR_AUTHKEY"), nullptr) << "the key goes to the new launcher alone";
 }
 
-TEST_F(RestartTest, ElevatedRestartPassesTheModeFolderAsOneArgument)
+TEST_F(RestartTest, ElevatedRestartPassesTheModeFolderAsOneArgumentAndTheKeyOnStandardInput)
 {
-  // pkexec that lets everything through, as after the user agreed.
-  WriteScript(m_folder / "pkexec", "exec \"$@\"\n");
+  // pkexec that lets everything through, as after the user agreed; like the real one, it clears the
+  // environment.
+  WriteScript(m_folder / "pkexec", "exec env -i \"$@\"\n");
   setenv("PATH", (m_folder.Path().string() + ":" + m_oldPath).c_str(), 1);
   m_params->m_modulePath = WriteRecorder("Launcher.exe");
   m_params->m_updateMode = true;
   m_params->m_switchPath = (m_folder / kAwkwardName).string();
-
-  Platform::StartResult started = RestartElevated(true);
-  EXPECT_TRUE(started) << started.m_error;
-  EXPECT_EQ(RecordedArguments(m_params->m_modulePath),
-            (std::vector<std::string>{"/update", m_params->m_switchPath, "-UAC", "-rip"}));
+  const struct {
+    const char* m_key;
+    std::vector<std::string> m_recorded;
+  } cases[] = {
+      {"", {"/update", m_params->m_switchPath, "-UAC", "-rip"}},
+      {"a b", {"/update", m_params->m_switchPath, "-UAC", "-rip", "-authkeystdin", "stdin a b"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.m_key);
+    fs::remove(m_params->m_modulePath + ".args");
+    AuthKey() = c.m_key;
+    Platform::StartResult started = RestartElevated(true);
+    EXPECT_TRUE(started) << started.m_error;
+    EXPECT_EQ(RecordedArguments(m_params->m_modulePath), c.m_recorded);
+  }
 }
 
 TEST_F(RestartTest, ElevatedRestartThatCannotStartSaysWhy)
