@@ -17,6 +17,7 @@
 
 #include <signal.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -312,6 +313,21 @@ TEST_F(SysPDDownloadTest, AnInstallerWhoseSignatureDoesNotVerifyIsALogicErrorAnd
     EXPECT_EQ(Events().back(), (Event{"SysPDInstall.OnStartStateError", "2"}));
     EXPECT_FALSE(fs::exists(m_root + "-gup-/fake-playdock.record"));
   }
+}
+
+TEST_F(SysPDDownloadTest, AFolderOfAnotherUserIsNotDownloadedInto)
+{
+  // Its owner could replace the installer between its check and its run.
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "only root can give a folder to another user";
+  ASSERT_NO_FATAL_FAILURE(Serve());
+  const std::string folder = m_root + "-gup-";
+  fs::create_directories(folder);
+  ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+  ASSERT_TRUE(m_state->OnCommand(3701, " "));
+  ASSERT_TRUE(WaitFor([&] { return !Events().empty() && Events().back()[0] != "SysPDDownload.OnStart"; }));
+  EXPECT_EQ(Events().back(), (Event{"Launcher.OnAccessRightsError"}));
+  EXPECT_FALSE(fs::exists(Installer()));
 }
 
 TEST_F(SysPDDownloadTest, AnInstallerReplacedAfterItsCheckIsDeletedInsteadOfRun)
