@@ -11,8 +11,8 @@
 namespace Platform {
 
 namespace {
-// How long pkexec has to fail before it counts as asking the user, milliseconds.
-constexpr uint32_t kImmediateFailureMs = 1500;
+// How often a waiting start looks whether pkexec became the program, milliseconds.
+constexpr uint32_t kDecisionPollMs = 100;
 // What one pipe holds without a reader: the text is written before the program starts.
 constexpr size_t kStandardInputLimit = 65536;
 
@@ -88,15 +88,25 @@ StartResult StartElevated(const std::string& program, const std::vector<std::str
   started.m_pid = pid;
   if (options.m_waitForExit)
     return started;
-  // pkexec that cannot ask ends within moments; one that asks keeps running and then becomes the program.
-  std::optional<int> code = WaitForChildExit(started.m_pid, kImmediateFailureMs);
-  if (!code) {
-    ReapWhenEnded(started.m_pid);
-  } else if (*code != 0) {
-    started.m_pid = -1;
-    started.m_error = DescribeElevationExit(*code);
+  // pkexec asks, then executes the program in its own process, whose name changes then; everyone may read a
+  // process's name, root's too. One that ends while still pkexec gave no rights.
+  const std::string nameFile = "/proc/" + std::to_string(pid) + "/comm";
+  for (;;) {
+    if (std::optional<int> code = WaitForChildExit(pid, kDecisionPollMs)) {
+      if (*code != 0) {
+        started.m_pid = -1;
+        started.m_error = DescribeElevationExit(*code);
+      }
+      return started;
+    }
+    gchar* name = nullptr;
+    bool asking = g_file_get_contents(nameFile.c_str(), &name, nullptr, nullptr) && std::string(name) == "pkexec\n";
+    g_free(name);
+    if (!asking) {
+      ReapWhenEnded(pid);
+      return started;
+    }
   }
-  return started;
 }
 
 int WaitForElevatedExit(pid_t pid)

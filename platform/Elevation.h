@@ -24,15 +24,17 @@ struct ElevationOptions {
   // Without it the program reads nothing (/dev/null). The way to hand over what must not be seen on a
   // command line: pkexec clears the environment, and everybody may read command lines.
   std::optional<std::string> m_standardInput;
-  // The caller collects the exit code with WaitForElevatedExit; otherwise nobody waits for the program.
+  // The caller collects the exit code with WaitForElevatedExit; otherwise StartElevated waits for pkexec's
+  // decision only, and nobody for the program.
   bool m_waitForExit = false;
 };
 
 // Starts `program` with `args` as root through pkexec (from PATH; it asks the user). Only the display
 // settings (DISPLAY, XAUTHORITY, WAYLAND_DISPLAY, XDG_RUNTIME_DIR) are passed on, so that a GUI program can
 // open its window. A pkexec that cannot be started fails the start with the system's reason. Without
-// m_waitForExit, a pkexec that ends at once with a failure (no authentication agent, refused) fails the
-// start too, with DescribeElevationExit's reason, and a later end goes unnoticed.
+// m_waitForExit the call blocks while pkexec asks, until it has become the program (success; the program
+// is left to run) or ended without (no authentication agent, the prompt dismissed or refused: the start
+// fails with DescribeElevationExit's reason).
 StartResult StartElevated(const std::string& program, const std::vector<std::string>& args,
                           const ElevationOptions& options = {});
 

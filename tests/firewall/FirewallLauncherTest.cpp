@@ -102,6 +102,33 @@ TEST_F(FirewallProcessTest, OrdinaryUserIsAskedOnceAndOnlyTheHelperRunsElevated)
   EXPECT_FALSE(m_firewalld->ServiceEnabled(kService));
 }
 
+// A game folder the player cannot write keeps its elevated restart of the whole launcher; a prompt that ends
+// without rights, however late, is said, and one that gave them lets the elevated launcher run alone.
+TEST_F(FirewallProcessTest, ElevatedRestartForTheGameFolderSaysAPromptThatEndedWithoutRights)
+{
+  StartFirewalld();
+  const struct {
+    const char* m_pkexec;
+    bool m_said;
+  } cases[] = {
+      // The player looked at the prompt for a while and dismissed it.
+      {"sleep 2; exit 126\n", true},
+      // The rights were given: pkexec became the program.
+      {"exec sleep 1\n", false},
+  };
+  const std::string message = Resources::LoadString(StringId::MessageNeedAdministrator) + "\n" +
+                              Platform::DescribeElevationExit(Platform::kElevationDismissed);
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.m_pkexec);
+    std::ofstream(FakeBin() / "pkexec") << "#!/bin/sh\n" << row.m_pkexec;
+    TestSupport::ProcessOutcome run = StartAsUser();
+    EXPECT_EQ(run.m_exitCode, 0) << run.m_out << run.m_err;
+    EXPECT_EQ(run.m_err.find(message) != std::string::npos, row.m_said) << run.m_err;
+    // The checks stopped there: the firewall step never ran.
+    EXPECT_EQ(run.m_out.find("Firewall"), std::string::npos) << run.m_out;
+  }
+}
+
 // The helper as pkexec runs it: root, the switch alone. It adds the rule, says so in its exit code and
 // leaves the tree as it was.
 TEST_F(FirewallProcessTest, HelperAddsTheRuleAndExitsWithNothingElseDone)
