@@ -115,6 +115,11 @@ int WaitForElevatedExit(pid_t pid)
   for (;;) {
     if (std::optional<int> code = WaitForChildExit(pid, 60000))
       return *code;
+    // Gone without an exit code for us: not our child any more (collected elsewhere).
+    if (WaitForProcessExit(pid, 0)) {
+      std::optional<int> code = WaitForChildExit(pid, 0);
+      return code ? *code : -1;
+    }
   }
 }
 

@@ -39,7 +39,8 @@ StartResult StartElevated(const std::string& program, const std::vector<std::str
                           const ElevationOptions& options = {});
 
 // Blocks until a program started with m_waitForExit ends: its exit code (kElevationDismissed and
-// kElevationNotAuthorized are pkexec's; 128 + the signal's number when a signal ended it).
+// kElevationNotAuthorized are pkexec's; 128 + the signal's number when a signal ended it; -1 when its end
+// was collected elsewhere).
 int WaitForElevatedExit(pid_t pid);
 
 // What pkexec's own exit codes mean, for the user ("the password prompt was dismissed"); other codes are
