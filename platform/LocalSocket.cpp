@@ -1,13 +1,38 @@
 #include "platform/LocalSocket.h"
 
+#include "basic/Report.h"
+
 #include <cerrno>
+#include <cstdlib>
 #include <cstddef>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 namespace Platform {
+
+std::string PrivateRuntimeFolder()
+{
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime)
+    return runtime;
+  const std::string folder = "/tmp/kestrel-" + std::to_string(geteuid());
+  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+    KR_REPORT("Can't make the private folder %s: %s", folder.c_str(), std::strerror(errno));
+    return {};
+  }
+  // Whoever made it first may not be us: a folder another user can enter, or a link, is not private.
+  struct stat info {};
+  if (lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != geteuid() ||
+      (info.st_mode & 07777) != 0700) {
+    KR_REPORT("%s is not a folder of this user's alone (mode 0700): not used; remove it", folder.c_str());
+    return {};
+  }
+  return folder;
+}
+
 namespace {
 
 // The address of a socket file; false when the path does not fit.
@@ -22,16 +47,25 @@ bool FileAddress(const std::string& path, sockaddr_un& address, socklen_t& lengt
   return true;
 }
 
-// The address of an abstract name (a leading zero byte, then the name, no terminator).
-bool AbstractAddress(const std::string& name, sockaddr_un& address, socklen_t& length)
+// The file of the lock `name` in the private runtime folder; empty without one.
+std::string LockFile(const std::string& name)
 {
-  address = {};
-  address.sun_family = AF_UNIX;
-  if (name.empty() || name.size() + 1 > sizeof address.sun_path)
-    return false;
-  std::memcpy(address.sun_path + 1, name.data(), name.size());
-  length = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + name.size());
-  return true;
+  const std::string folder = PrivateRuntimeFolder();
+  if (folder.empty() || name.empty())
+    return {};
+  std::string file = name;
+  for (char& c : file)
+    if (c == '/')
+      c = '_';
+  return folder + "/" + file + ".lock";
+}
+
+flock WholeFileWriteLock()
+{
+  flock lock = {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  return lock;
 }
 
 IO::UniqueFd NewSeqPacketSocket()
@@ -67,32 +101,38 @@ IO::UniqueFd ListenSeqPacket(const std::string& path)
   return fd;
 }
 
+std::optional<ucred> PeerCredentials(int socket)
+{
+  ucred peer = {};
+  socklen_t size = sizeof peer;
+  if (getsockopt(socket, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || size != sizeof peer)
+    return std::nullopt;
+  return peer;
+}
+
 std::unique_ptr<NamedLock> NamedLock::Take(const std::string& name)
 {
-  sockaddr_un address;
-  socklen_t length;
-  if (!AbstractAddress(name, address, length))
+  const std::string path = LockFile(name);
+  if (path.empty())
     return nullptr;
-  IO::UniqueFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  // Listening lets others find the holder by connecting, without ever taking the name themselves.
-  if (!fd || bind(fd.Get(), reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(fd.Get(), 1) != 0)
+  IO::UniqueFd fd(open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+  flock lock = WholeFileWriteLock();
+  if (!fd || fcntl(fd.Get(), F_OFD_SETLK, &lock) != 0)
     return nullptr;
   return std::unique_ptr<NamedLock>(new NamedLock(std::move(fd)));
 }
 
 bool IsNamedLockHeld(const std::string& name)
 {
-  sockaddr_un address;
-  socklen_t length;
-  if (!AbstractAddress(name, address, length))
+  const std::string path = LockFile(name);
+  if (path.empty())
     return false;
-  IO::UniqueFd probe(socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-  if (!probe)
+  IO::UniqueFd fd(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (!fd)
     return false;
-  // A holder listens: the connection is made, or waits in its full backlog. Nobody holds a refused name.
-  if (connect(probe.Get(), reinterpret_cast<sockaddr*>(&address), length) == 0)
-    return true;
-  return errno == EAGAIN || errno == EINPROGRESS;
+  // Asks whether the lock could be taken, without taking it: a probe never keeps a starting holder out.
+  flock lock = WholeFileWriteLock();
+  return fcntl(fd.Get(), F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
 }
 
 }  // namespace Platform

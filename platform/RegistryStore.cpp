@@ -1,6 +1,9 @@
 #include "platform/RegistryStore.h"
 
+#include "platform/InvokingUser.h"
+
 #include <glib.h>
+#include <cstdlib>
 #include <memory>
 
 namespace Platform {
@@ -24,9 +27,10 @@ bool Save(GKeyFile* file)
 {
   std::string path = RegistryStore::FilePath();
   gchar* folder = g_path_get_dirname(path.c_str());
-  g_mkdir_with_parents(folder, 0700);
+  CreateFoldersForInvokingUser(folder, 0700);
   g_free(folder);
-  return g_key_file_save_to_file(file, path.c_str(), nullptr);
+  // The file is replaced (written aside, then renamed), so it is new after each save.
+  return g_key_file_save_to_file(file, path.c_str(), nullptr) && GiveToInvokingUser(path);
 }
 
 std::optional<std::string> Read(const std::string& keyPath, const std::string& name)
@@ -51,7 +55,17 @@ bool Write(const std::string& keyPath, const std::string& name, const std::strin
 
 std::string RegistryStore::FilePath()
 {
-  gchar* path = g_build_filename(g_get_user_config_dir(), "KestrelLauncher", "registry.ini", nullptr);
+  // An elevated launcher keeps the settings of the user it works for, not root's.
+  const char* configured = std::getenv("XDG_CONFIG_HOME");
+  const std::optional<UserIdentity> invoker = InvokingUser();
+  std::string base;
+  if (configured && configured[0] == '/')
+    base = configured;
+  else if (invoker)
+    base = invoker->m_home + "/.config";
+  else
+    base = g_get_user_config_dir();
+  gchar* path = g_build_filename(base.c_str(), "KestrelLauncher", "registry.ini", nullptr);
   std::string result = path;
   g_free(path);
   return result;

@@ -1,7 +1,9 @@
 #pragma once
 // The user's key/value store that stands for the registry: values under key paths such as
 // "Corvid\PatchSystem\MainPatchDlg", kept in $XDG_CONFIG_HOME/KestrelLauncher/registry.ini (one group per
-// key path). Errors are reported by the results only; callers ignore them where the design does.
+// key path). A launcher elevated on behalf of a user (platform/InvokingUser.h) keeps that user's store,
+// ~user/.config/... without XDG_CONFIG_HOME, and leaves the file and the folders it made to that user.
+// Errors are reported by the results only; callers ignore them where the design does.
 //
 // Main thread only (each write rewrites the file).
 

@@ -1,10 +1,12 @@
 #include "platform/SingleInstance.h"
 
 #include "basic/Report.h"
+#include "platform/LocalSocket.h"
 
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
+#include <optional>
 #include <glib-unix.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -33,19 +35,17 @@ socklen_t MakeAddress(const std::string& name, sockaddr_un* address)
   return socklen_t(offsetof(sockaddr_un, sun_path) + 1 + length);
 }
 
-// A connection is the request itself; the peer's user must be ours (or root).
+// A connection is the request itself; the peer's user must be ours.
 gboolean OnConnection(int socket, GIOCondition, gpointer)
 {
   int connection = accept4(socket, nullptr, nullptr, SOCK_CLOEXEC);
   if (connection < 0)
     return G_SOURCE_CONTINUE;
-  ucred peer = {};
-  socklen_t size = sizeof peer;
-  bool trusted = getsockopt(connection, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 &&
-                 (peer.uid == geteuid() || peer.uid == 0);
+  const std::optional<ucred> peer = PeerCredentials(connection);
   close(connection);
-  if (!trusted) {
-    KR_REPORT("Raise request from another user ignored");
+  if (!peer || peer->uid != geteuid()) {
+    KR_REPORT("Raise request from another user (uid %d, process %d) ignored", peer ? int(peer->uid) : -1,
+              peer ? int(peer->pid) : -1);
     return G_SOURCE_CONTINUE;
   }
   if (std::function<void()> handler = RaiseHandler())
@@ -82,16 +82,24 @@ InstanceLock::~InstanceLock()
   close(m_socket);
 }
 
-bool AskInstanceToRaise(const std::string& name)
+RaiseAnswer AskInstanceToRaise(const std::string& name)
 {
   sockaddr_un address;
   socklen_t length = MakeAddress(name, &address);
+  RaiseAnswer answer;
   int connection = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (connection < 0)
-    return false;
-  bool asked = connect(connection, reinterpret_cast<sockaddr*>(&address), length) == 0;
+    return answer;
+  // The connection is the request; the holder sees it only once it accepts, after this side has looked at
+  // who listens. Another user's listener learns nothing but that somebody connected.
+  if (connect(connection, reinterpret_cast<sockaddr*>(&address), length) == 0) {
+    const std::optional<ucred> holder = PeerCredentials(connection);
+    answer.m_kind = holder && holder->uid == geteuid() ? RaiseAnswer::Kind::Raised : RaiseAnswer::Kind::OtherUser;
+    answer.m_holder = holder ? holder->pid : 0;
+    answer.m_holderUser = holder ? holder->uid : uid_t(-1);
+  }
   close(connection);
-  return asked;
+  return answer;
 }
 
 bool PublishRaiseHandler(std::function<void()> raise)

@@ -2,13 +2,79 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <grp.h>
+#include <linux/close_range.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 extern char** environ;
 
 namespace Platform {
+
+namespace {
+
+// The environment of a program started as `user`: its own home and name instead of this process's.
+std::vector<std::string> EnvironmentOf(const UserIdentity& user, const std::vector<std::string>& environment)
+{
+  std::vector<std::string> entries;
+  for (const std::string& entry : environment) {
+    const std::string name = entry.substr(0, entry.find('='));
+    if (name != "HOME" && name != "USER" && name != "LOGNAME")
+      entries.push_back(entry);
+  }
+  entries.push_back("HOME=" + user.m_home);
+  entries.push_back("USER=" + user.m_name);
+  entries.push_back("LOGNAME=" + user.m_name);
+  return entries;
+}
+
+// fork and exec, the child taking `user`'s groups and ids first; posix_spawn cannot change users. The child
+// reports a failure before the exec through a close-on-exec pipe: an exec that works closes it unwritten.
+pid_t StartAsUser(const UserIdentity& user, const std::string& program, const std::string& workDir, char** argv,
+                  char** envp, int* failure)
+{
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) {
+    *failure = errno;
+    return -1;
+  }
+  const pid_t pid = fork();
+  if (pid == 0) {
+    // Only async-signal-safe calls from here: the parent may have other threads.
+    int failed = 0;
+    if (setgroups(user.m_groups.size(), user.m_groups.data()) != 0 || setgid(user.m_gid) != 0 ||
+        setuid(user.m_uid) != 0 || (!workDir.empty() && chdir(workDir.c_str()) != 0))
+      failed = errno;
+    // As with posix_spawn below: nothing of this process's but the standard streams reaches the program.
+    if (!failed && syscall(SYS_close_range, 3u, ~0u, CLOSE_RANGE_CLOEXEC) != 0)
+      failed = errno;
+    if (!failed) {
+      execve(program.c_str(), argv, envp);
+      failed = errno;
+    }
+    (void)!write(report[1], &failed, sizeof failed);
+    _exit(127);
+  }
+  close(report[1]);
+  *failure = pid < 0 ? errno : 0;
+  if (pid > 0) {
+    ssize_t got;
+    do
+      got = read(report[0], failure, sizeof *failure);
+    while (got < 0 && errno == EINTR);
+    if (got != ssize_t(sizeof *failure))
+      *failure = 0;
+    else
+      waitpid(pid, nullptr, 0);
+  }
+  close(report[0]);
+  return *failure ? -1 : pid;
+}
+
+}  // namespace
 
 std::shared_ptr<SpawnedProcess> SpawnedProcess::Start(const Spec& spec, std::string* error)
 {
@@ -17,10 +83,23 @@ std::shared_ptr<SpawnedProcess> SpawnedProcess::Start(const Spec& spec, std::str
   for (const std::string& arg : spec.m_args)
     argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
+  const std::vector<std::string> environment =
+      spec.m_user ? EnvironmentOf(*spec.m_user, spec.m_environment) : spec.m_environment;
   std::vector<char*> envp;
-  for (const std::string& entry : spec.m_environment)
+  for (const std::string& entry : environment)
     envp.push_back(const_cast<char*>(entry.c_str()));
   envp.push_back(nullptr);
+
+  if (spec.m_user) {
+    int failure = 0;
+    const pid_t pid = StartAsUser(*spec.m_user, spec.m_program, spec.m_workDir, argv.data(), envp.data(), &failure);
+    if (pid < 0) {
+      if (error)
+        *error = std::strerror(failure);
+      return nullptr;
+    }
+    return std::shared_ptr<SpawnedProcess>(new SpawnedProcess(pid));
+  }
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);

@@ -6,9 +6,12 @@
 // Any thread: Poll is guarded by the object's own lock, so the starter and the download rules can both
 // ask. Destruction neither waits for nor ends the program; one that has already ended is reaped.
 
+#include "platform/InvokingUser.h"
+
 #include <sys/types.h>
 
 #include <memory>
+#include <optional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -32,6 +35,9 @@ public:
     std::vector<std::string> m_environment;
     // Folder the program starts in; empty: the current one.
     std::string m_workDir;
+    // The user the program runs as (its groups too, and its HOME, USER and LOGNAME in the environment);
+    // none: this process's. Only root can start a program as another user.
+    std::optional<UserIdentity> m_user = std::nullopt;
   };
 
   // Starts the program; empty with `error` set when it could not be started (no such file, not executable).

@@ -55,6 +55,7 @@ enum : uint32_t {
   PlayDockUninstallKey = 182,
   LauncherTempFolder = 183,
   MessagePatchToolRefused = 190,   // "%s" is the tool's path; its signature does not verify
+  MessageInstanceNameTaken = 191,  // "%s" names the other user's process that holds the launcher's name
   MessageFirewallRuleNotAdded = 195,  // "%s" says why (pkexec's outcome or the firewall's answer)
   SkippedFileSuffix = 205,
   MainDragRight = 300,

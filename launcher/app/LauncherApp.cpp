@@ -7,6 +7,7 @@
 #include "launcher/app/AppParams.h"
 #include "launcher/app/CommandLineParams.h"
 #include "launcher/app/Handoff.h"
+#include "launcher/app/InstallationName.h"
 #include "launcher/app/LauncherVersion.h"
 #include "launcher/app/PathJoin.h"
 #include "launcher/app/Predecessor.h"
@@ -29,6 +30,7 @@
 #include <filesystem>
 #include <memory>
 #include <system_error>
+#include <unistd.h>
 
 namespace {
 
@@ -46,6 +48,11 @@ constexpr char kResourcesRoot[] = "Resources/";
 constexpr char kResourcesPack[] = "LauncherResources.pak";
 
 }  // namespace
+
+std::string LauncherApp::InstanceName(const std::string& gameRoot)
+{
+  return std::string(kInstanceName) + "." + std::to_string(geteuid()) + "." + InstallationDigest(gameRoot);
+}
 
 int LauncherApp::Run(const std::vector<std::string>& args)
 {
@@ -75,10 +82,21 @@ int LauncherApp::Run(const std::vector<std::string>& args)
 
   WaitForPredecessor(*params);
 
-  std::unique_ptr<Platform::InstanceLock> instance = Platform::InstanceLock::Take(kInstanceName);
+  const std::string instanceName = InstanceName(params->m_gameRoot);
+  std::unique_ptr<Platform::InstanceLock> instance = Platform::InstanceLock::Take(instanceName);
   if (!instance) {
-    Platform::AskInstanceToRaise(kInstanceName);
-    return 0;
+    const Platform::RaiseAnswer answer = Platform::AskInstanceToRaise(instanceName);
+    if (answer.m_kind != Platform::RaiseAnswer::Kind::OtherUser)
+      return 0;
+    // Whoever took our name is not our launcher: going on without the name would let a second launcher of
+    // ours run on the same installation, and leaving silently would look like a launcher that never starts.
+    std::string text = Resources::LoadString(StringId::MessageInstanceNameTaken);
+    const std::string holder =
+        "pid " + std::to_string(answer.m_holder) + ", uid " + std::to_string(answer.m_holderUser);
+    if (size_t slot = text.find("%s"); slot != std::string::npos)
+      text.replace(slot, 2, holder);
+    Platform::ShowErrorMessage(text);
+    return 1;
   }
 
   // The web engine needs the display even to register its scheme.

@@ -2,8 +2,8 @@
 // The launcher process from start to exit: launch parameters and settings, the command line, the bin
 // folder rule, the predecessor wait, the single instance, the page archive, the start-up checks, an update
 // left unfinished in its commit (handed back to the patch tool) or else the stale patch command file, the
-// main window, and the hand-off to the patch tool. Exit code 0 on every path
-// (only the terminate command ends with 1).
+// main window, and the hand-off to the patch tool. Exit code 0 on every path but two that end with 1: the
+// terminate command, and an instance name held by another user's process (a message says so).
 //
 // Main thread only.
 
@@ -12,8 +12,11 @@
 
 class LauncherApp {
 public:
-  // The machine-wide name that only one launcher holds.
+  // The base of the single-instance name.
   static constexpr char kInstanceName[] = "Global\\Launcher";
+  // The name only one launcher of this user and installation holds:
+  // "Global\Launcher.<effective uid>.<installation digest>" (launcher/app/InstallationName.h).
+  static std::string InstanceName(const std::string& gameRoot);
   // The main window's page.
   static constexpr char kMainPage[] = "vfs://Launcher/res/launcher.htm";
 

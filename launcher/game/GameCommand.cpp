@@ -1,13 +1,11 @@
 #include "launcher/game/GameCommand.h"
 
-#include "crypto/Md5.h"
 #include "crypto/PasswordEncoding.h"
+#include "launcher/app/InstallationName.h"
 #include "nstl/StrProc.h"
 #include "platform/AuthKeyHandover.h"
 
 #include <csignal>
-#include <filesystem>
-#include <system_error>
 
 namespace Game {
 namespace {
@@ -58,14 +56,7 @@ std::vector<std::string> GameEnvironment(const GameStart& start, const std::vect
 
 std::string GameStatusObjectName(const std::string& gameRoot, uint32_t userId)
 {
-  namespace fs = std::filesystem;
-  std::error_code error;
-  fs::path root = fs::weakly_canonical(fs::absolute(gameRoot, error), error);
-  std::string text = root.string();
-  while (text.size() > 1 && text.back() == '/')
-    text.pop_back();
-  Crypto::Md5Digest digest = Crypto::ComputeMd5({reinterpret_cast<const uint8_t*>(text.data()), text.size()});
-  return "/LauncherGameMapFile." + std::to_string(userId) + "." + StrProc::HexEncode(digest.data(), 8);
+  return "/LauncherGameMapFile." + std::to_string(userId) + "." + InstallationDigest(gameRoot);
 }
 
 int32_t StartCodeOfExit(const Platform::ProcessExit& exit)

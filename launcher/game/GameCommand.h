@@ -38,9 +38,9 @@ std::vector<std::string> GameArguments(const GameStart& start);
 // password (with an empty password only the login).
 std::vector<std::string> GameEnvironment(const GameStart& start, const std::vector<std::string>& inherited);
 
-// The shared memory name for this user and installation:
-// "/LauncherGameMapFile.<uid>.<digest>", the digest being the first 16 lower-case hexadecimal digits of the
-// MD5 of the game root's canonical absolute path (UTF-8, no trailing slash).
+// The start of the status object's name for this user and installation:
+// "/LauncherGameMapFile.<uid>.<installation digest>" (launcher/app/InstallationName.h). Each start adds a part
+// of its own that nobody can guess (platform/SharedStatus.h), so that no other user can make the object first.
 std::string GameStatusObjectName(const std::string& gameRoot, uint32_t userId);
 
 // The start code of a game that ended before reporting: its exit code; -1 when it crashed (SIGSEGV, SIGBUS,

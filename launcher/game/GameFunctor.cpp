@@ -11,6 +11,7 @@
 #include "launcher/checks/CheckFlags.h"
 #include "launcher/prefs/DownloadFlags.h"
 #include "platform/GameProcess.h"
+#include "platform/InvokingUser.h"
 #include "platform/Process.h"
 #include "platform/SharedStatus.h"
 #include "resources/StringIds.h"
@@ -20,7 +21,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <thread>
 #include <ctime>
 #include <filesystem>
@@ -245,15 +248,23 @@ int32_t GameFunctor::Launch(bool waitMode, const std::string& login, const std::
   start.m_launchToken = MakeLaunchToken(s_launchKey.GetString(), ReadMachineId(), int64_t(std::time(nullptr)));
   start.m_playDockDigit = PlayDockDigit();
   start.m_launcherPid = uint32_t(getpid());
-  start.m_statusObject = GameStatusObjectName(m_params->m_gameRoot, uint32_t(geteuid()));
-  // A status left by an earlier start must not be taken for this one's.
-  Platform::RemoveSharedStatus(start.m_statusObject);
+  // An elevated launcher starts the game as the player who asked for it, never as root.
+  const std::optional<Platform::UserIdentity> player = Platform::InvokingUser();
+  const uid_t playerId = player ? player->m_uid : geteuid();
+  // A fresh object under a name nobody could guess: neither an earlier start's status nor one another user
+  // put there first is taken for this start's.
+  start.m_statusObject = Platform::CreateUniqueSharedStatus(GameStatusObjectName(m_params->m_gameRoot, playerId), playerId);
+  if (start.m_statusObject.empty()) {
+    KR_REPORT("Can't create the game's status object in /dev/shm: %s", std::strerror(errno));
+    return -2;
+  }
 
   Platform::SpawnedProcess::Spec spec;
   spec.m_program = JoinPath(m_params->m_workDir, Resources::LoadString(StringId::GameExecutable));
   spec.m_args = GameArguments(start);
   spec.m_environment = GameEnvironment(start, Platform::CurrentEnvironmentWithout({}));
   spec.m_workDir = m_params->m_workDir;
+  spec.m_user = player;
 
   Strong<Timer> timer;
   if (waitMode) {
@@ -264,6 +275,7 @@ int32_t GameFunctor::Launch(bool waitMode, const std::string& login, const std::
   std::shared_ptr<Platform::SpawnedProcess> game = Platform::SpawnedProcess::Start(spec, &error);
   if (!game) {
     KR_REPORT("Can't start the game %s: %s", spec.m_program.c_str(), error.c_str());
+    Platform::RemoveSharedStatus(start.m_statusObject);
     if (timer)
       timer->TickEvent().Unsubscribe(this);
     return -2;
@@ -290,7 +302,7 @@ bool GameFunctor::OnGameStartTick(uint64_t)
   const Platform::ProcessExit exit = m_game->Poll();
   int32_t code;
   if (exit.m_kind == Platform::ProcessExit::Kind::Running) {
-    const Platform::SharedStatus status = Platform::ReadSharedStatus(m_statusObject);
+    const Platform::SharedStatus status = Platform::ReadSharedStatus(m_statusObject, Platform::WorkingUserId());
     if (status.m_kind == Platform::SharedStatus::Kind::Missing)
       return true;
     code = status.m_kind == Platform::SharedStatus::Kind::Read ? status.m_value : -2;

@@ -1,6 +1,7 @@
 #include "launcher/playdock/InterCom.h"
 
 #include "launcher/playdock/PipeNames.h"
+#include "platform/LocalSocket.h"
 
 #include <cstdlib>
 
@@ -10,7 +11,7 @@ std::unique_ptr<CInterCom> CInterCom::Connect(const ConnectParams& params, Callb
 {
   CInterComClient::Options options;
   options.m_candidates =
-      CandidateSocketPaths(params.m_gameRoot, params.m_runtimeDir.empty() ? RuntimeDir() : params.m_runtimeDir);
+      CandidateSocketPaths(params.m_gameRoot, params.m_runtimeDir.empty() ? Platform::PrivateRuntimeFolder() : params.m_runtimeDir);
   if (options.m_candidates.empty())
     return nullptr;
   options.m_playDockExecutable = params.m_playDockExecutable;

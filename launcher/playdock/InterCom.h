@@ -35,7 +35,7 @@ public:
     int32_t m_processId = 0;
     std::string m_playDockExecutable;
     std::string m_gameRoot;
-    // Where PlayDock's sockets live; $XDG_RUNTIME_DIR when empty.
+    // Where PlayDock's sockets live; the private runtime folder (platform/LocalSocket.h) when empty.
     std::string m_runtimeDir;
     // The connection thread's clock (InterComClient.h); the steady clock when empty.
     std::function<uint64_t()> m_clock;

@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -115,8 +116,16 @@ void CInterComClient::TryConnect()
     return;
   if (!m_firstAttempt)
     m_firstAttempt = Now();
-  IO::UniqueFd socket = Platform::ConnectSeqPacket(m_options.m_candidates[m_candidate % m_options.m_candidates.size()]);
+  const std::string& path = m_options.m_candidates[m_candidate % m_options.m_candidates.size()];
+  IO::UniqueFd socket = Platform::ConnectSeqPacket(path);
   if (!socket) {
+    AfterFailedAttempt();
+    return;
+  }
+  // PlayDock is the player's own program; whatever another user listens with is not spoken to.
+  if (const std::optional<ucred> peer = Platform::PeerCredentials(socket.Get()); !peer || peer->uid != geteuid()) {
+    KR_REPORT("PlayDock socket %s is served by another user (uid %d): dropped", path.c_str(),
+              peer ? int(peer->uid) : -1);
     AfterFailedAttempt();
     return;
   }

@@ -5,7 +5,8 @@
 // The thread cycles through the candidate sockets, trying each `m_attemptsPerName` + 1 times, 100 ms apart.
 // When nothing has answered for `m_connectTimeoutMs` since the first attempt, it starts PlayDock once per
 // connection cycle; after a lost connection, that time has long passed, so PlayDock is started again at
-// the next failed attempt.
+// the next failed attempt. A socket served by another user's process is dropped as soon as it connects
+// (SO_PEERCRED), with a log line, and counts as a failed attempt.
 //
 // Threads: the owner's thread calls every public operation; the connection thread does all socket I/O.
 // They meet only in the queues and flags under one lock, and the owner wakes the thread through an

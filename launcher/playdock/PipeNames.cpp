@@ -1,14 +1,13 @@
 #include "launcher/playdock/PipeNames.h"
 
 #include "crypto/Md5.h"
+#include "launcher/app/InstallationName.h"
 #include "launcher/playdock/IniFile.h"
 #include "nstl/StrProc.h"
 
 #include <cstdio>
-#include <cstdlib>
-#include <cwctype>
 #include <filesystem>
-#include <system_error>
+#include <glib.h>
 
 namespace PDInterCom {
 namespace fs = std::filesystem;
@@ -16,18 +15,15 @@ namespace {
 
 std::string RootDigest(const std::string& gameRoot)
 {
-  std::error_code error;
-  fs::path full = fs::weakly_canonical(fs::absolute(gameRoot, error), error);
-  std::string text = full.string();
-  while (text.size() > 1 && text.back() == '/')
-    text.pop_back();
+  const std::string text = CanonicalGameRoot(gameRoot);
   std::wstring wide;
   if (!StrProc::Utf8ToWide(text, &wide))
     wide = StrProc::AnsiToWide(text);
   std::string bytes;
   for (wchar_t c : wide) {
-    // UTF-16LE of the lower-cased text; characters beyond the basic plane go as surrogate pairs.
-    uint32_t unit = uint32_t(std::towlower(wint_t(c)));
+    // UTF-16LE of the lower-cased text; characters beyond the basic plane go as surrogate pairs. GLib's
+    // lower-casing knows every script and no locale: the "C" locale's towlower leaves all but ASCII alone.
+    uint32_t unit = uint32_t(g_unichar_tolower(gunichar(c)));
     auto put = [&bytes](uint32_t u) {
       bytes += char(u & 0xFF);
       bytes += char((u >> 8) & 0xFF);
@@ -67,12 +63,6 @@ std::vector<std::string> CandidateSocketPaths(const std::string& gameRoot, const
     return {};
   const std::string base = (fs::path(runtimeDir) / ("PlayDockV4_" + RootDigest(gameRoot))).string();
   return {base + "_sys", base};
-}
-
-std::string RuntimeDir()
-{
-  const char* dir = std::getenv("XDG_RUNTIME_DIR");
-  return dir ? dir : "";
 }
 
 HelloRecord MakeHelloRecord(int32_t projectId, int32_t processId, const std::string& playDockExecutable)

@@ -1,10 +1,11 @@
 #pragma once
 // Where PlayDock serves this game installation, and how the launcher introduces itself.
 //
-// PlayDock's pipes are Unix sockets (SOCK_SEQPACKET) in $XDG_RUNTIME_DIR named like the pipes:
+// PlayDock's pipes are Unix sockets (SOCK_SEQPACKET) in the user's private runtime folder
+// (Platform::PrivateRuntimeFolder: $XDG_RUNTIME_DIR, or /tmp/kestrel-<uid>/ without it) named like the pipes:
 // "PlayDockV4_<digest>_sys", then "PlayDockV4_<digest>", where the digest is the MD5 of the game root's
-// absolute path (trailing separators dropped, lower-cased) as UTF-16LE bytes, in 32 lower-case hexadecimal
-// digits.
+// canonical absolute path (launcher/app/InstallationName.h) lower-cased by Unicode's simple case mapping (any
+// script, no locale) as UTF-16LE bytes, in 32 lower-case hexadecimal digits.
 //
 // Any thread.
 
@@ -17,8 +18,6 @@ namespace PDInterCom {
 
 // The candidates in the order they are tried; none without a game root or a runtime folder.
 std::vector<std::string> CandidateSocketPaths(const std::string& gameRoot, const std::string& runtimeDir);
-// $XDG_RUNTIME_DIR; empty when it is not set.
-std::string RuntimeDir();
 
 // The hello record: game id 0 and `projectId` when that is not 0; otherwise both ids from "GameId" of
 // section "WS" of "PlayDock@Corvid.ini", then of "PlayDockLight.ini", in the PlayDock executable's folder:

@@ -1,6 +1,7 @@
 #include "launcher/playdock/PlayDockInstall.h"
 
 #include "basic/Report.h"
+#include "launcher/app/InstallationName.h"
 #include "launcher/app/PathJoin.h"
 #include "launcher/playdock/IniFile.h"
 #include "nstl/StrProc.h"
@@ -71,11 +72,7 @@ std::string ShowGameArgument(const std::string& gameRoot)
                                       "GameId");
   if (!gameId)
     gameId = Resources::LoadString(StringId::PlayDockLightDefaultVersion);
-  std::error_code error;
-  std::string root = fs::weakly_canonical(fs::absolute(gameRoot, error), error).string();
-  while (root.size() > 1 && root.back() == '/')
-    root.pop_back();
-  return "corvidgames://show/" + *gameId + "/clientpath=" + StrProc::UrlEscape(root);
+  return "corvidgames://show/" + *gameId + "/clientpath=" + StrProc::UrlEscape(CanonicalGameRoot(gameRoot));
 }
 
 std::shared_ptr<Platform::SpawnedProcess> StartProgram(const std::string& program, const std::vector<std::string>& args,

@@ -7,7 +7,9 @@
 // Start: `<exe> corvidgames://show/<game id>/clientpath=<game root, URL-escaped>`, in the executable's
 // folder; the game id comes from the PlayDock settings beside the launcher (GameId of [WS]).
 // Running: PlayDock holds its instance lock "<base>[-<ExtInstanceName>]<suffix>" (or that with "Dbg0"),
-// base "PlayDockCorvid", suffix "Dbg<DebugMode>" when its settings file ([ExtCfg]) sets DebugMode.
+// base "PlayDockCorvid", suffix "Dbg<DebugMode>" when its settings file ([ExtCfg]) sets DebugMode. The locks
+// are per user (platform/LocalSocket.h: they live in the user's private runtime folder), so another user's
+// PlayDock, or anything another user runs under those names, is never taken for the player's.
 //
 // Main thread only (the registry store), but the pure helpers run anywhere.
 

@@ -3,7 +3,7 @@
 //   status N   writes N into the status object named by KR_GAME_STATUS_OBJECT, then runs until killed
 //   exit N     writes nothing and exits with N
 //   segv       crashes with SIGSEGV
-// The record "fake-game.record" (appended, one line per item): "pid <pid>", "arg <argument>" for each
+// The record "fake-game.record" (appended, one line per item): "pid <pid>", "uid <user id>", "arg <argument>" for each
 // argument, "env <name>=<value>" for a_login, a_password, KR_GAME_STATUS_OBJECT and KR_AUTHKEY when they are
 // set, "end".
 #include "platform/SharedStatus.h"
@@ -26,6 +26,7 @@ int main(int argc, char** argv)
   {
     std::ofstream record("fake-game.record", std::ios::app);
     record << "pid " << getpid() << "\n";
+    record << "uid " << getuid() << "\n";
     for (int i = 1; i < argc; ++i)
       record << "arg " << argv[i] << "\n";
     for (const char* name : {"a_login", "a_password", "KR_GAME_STATUS_OBJECT", "KR_AUTHKEY"})

@@ -10,6 +10,7 @@
 #include "platform/MainLoop.h"
 #include "platform/SharedStatus.h"
 #include "tests/support/LauncherFlowTest.h"
+#include "tests/support/OtherUser.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -42,11 +44,14 @@ protected:
   {
     for (pid_t pid : StartedGames())
       ::kill(pid, SIGKILL);
-    Platform::RemoveSharedStatus(StatusObject());
+    for (size_t start = 0; start < Starts().size(); ++start)
+      Platform::RemoveSharedStatus(Variable("KR_GAME_STATUS_OBJECT", start));
+    ::unsetenv("PKEXEC_UID");
   }
 
   void SetMode(const std::string& mode) { std::ofstream(m_bin + "fake-game.mode") << mode << "\n"; }
-  std::string StatusObject() const { return Game::GameStatusObjectName(m_tree.Root(), geteuid()); }
+  // The part of the status object's name that every start of this user and installation shares.
+  std::string StatusPrefix() const { return Game::GameStatusObjectName(m_tree.Root(), geteuid()); }
 
   // The record lines of every start, in order: one vector of lines per start.
   std::vector<std::vector<std::string>> Starts() const
@@ -102,6 +107,16 @@ protected:
     return FindEvent("Game.OnStartError").value_or(Event{"<nothing>"});
   }
 
+  // The game's folder becomes `player`'s, the way up to it open to everybody: the player's installation.
+  void GiveTheGameFolderTo(uid_t player)
+  {
+    for (fs::path folder = m_bin; folder != folder.parent_path(); folder = folder.parent_path())
+      fs::permissions(folder, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec,
+                      fs::perm_options::add);
+    ASSERT_EQ(chown(m_bin.c_str(), player, player), 0);
+  }
+
+  static constexpr uid_t kPlayer = TestSupport::kOtherUser;
   std::string m_bin;
 };
 
@@ -129,9 +144,19 @@ TEST_F(GameFlowTest, StartOutcomesFollowTheGamesStatusOrItsEnd)
     SetMode(c.mode);
     EXPECT_EQ(RunGame("hero<=>secret"), c.outcome) << c.mode;
     EXPECT_TRUE(FindEvent("Game.OnPreRun")) << c.mode;
-    EXPECT_FALSE(Platform::ReadSharedStatus(StatusObject()).m_kind == Platform::SharedStatus::Kind::Read)
+    const std::string object = Variable("KR_GAME_STATUS_OBJECT", Starts().size() - 1);
+    EXPECT_EQ(Platform::ReadSharedStatus(object, geteuid()).m_kind, Platform::SharedStatus::Kind::Missing)
         << "the status is removed once read: " << c.mode;
   }
+  // Each start has an object of its own, under a name nobody could know beforehand.
+  std::set<std::string> names;
+  for (size_t start = 0; start < Starts().size(); ++start) {
+    const std::string name = Variable("KR_GAME_STATUS_OBJECT", start);
+    EXPECT_EQ(name.rfind(StatusPrefix() + ".", 0), 0u) << name;
+    EXPECT_EQ(name.size(), StatusPrefix().size() + 17) << name;
+    names.insert(name);
+  }
+  EXPECT_EQ(names.size(), std::size(cases));
 }
 
 TEST_F(GameFlowTest, AMissingGameIsReportedAsNotStarted)
@@ -143,11 +168,45 @@ TEST_F(GameFlowTest, AMissingGameIsReportedAsNotStarted)
   EXPECT_FALSE(FindEvent("Game.OnPreRun"));
 }
 
-TEST_F(GameFlowTest, AStatusLeftByAnEarlierStartIsNotTakenForThisOne)
+TEST_F(GameFlowTest, AStatusMadeBeforeTheStartIsNotTakenForThisOne)
 {
-  ASSERT_TRUE(Platform::WriteSharedStatus(StatusObject(), 0));
-  SetMode("exit 3");
-  EXPECT_EQ(RunGame("hero<=>secret"), (Event{"Game.OnStartError", "3"}));
+  // The launcher runs as an ordinary user here (root could remove anybody's object). Under the name the status
+  // object had before each start got a part of its own: one left by an earlier start, and one another user
+  // made first (which the user cannot remove, and which used to turn every start into -2).
+  if (geteuid() != 0)
+    GTEST_SKIP() << "needs root to act as another user";
+  GiveTheGameFolderTo(kPlayer);
+  const std::string oldName = Game::GameStatusObjectName(m_tree.Root(), kPlayer);
+  struct Case {
+    const char* what;
+    uid_t owner;
+    int32_t status;
+  };
+  const Case cases[] = {{"an earlier start's", kPlayer, 0}, {"another user's", 1, 0}, {"another user's", 1, 9}};
+  for (const Case& c : cases) {
+    m_window.m_calls.clear();
+    ASSERT_TRUE(Platform::WriteSharedStatus(oldName, c.status));
+    ASSERT_EQ(chown(("/dev/shm" + oldName).c_str(), c.owner, c.owner), 0);
+    SetMode("status 4");
+    ASSERT_EQ(seteuid(kPlayer), 0);
+    const Event outcome = RunGame("hero<=>secret");
+    ASSERT_EQ(seteuid(0), 0);
+    EXPECT_EQ(outcome, (Event{"Game.OnStartError", "4"})) << c.what;
+    Platform::RemoveSharedStatus(oldName);
+  }
+}
+
+TEST_F(GameFlowTest, AnElevatedLauncherStartsTheGameAsThePlayerWhoAskedForIt)
+{
+  if (geteuid() != 0)
+    GTEST_SKIP() << "needs root to act as another user";
+  GiveTheGameFolderTo(kPlayer);
+  ::setenv("PKEXEC_UID", std::to_string(kPlayer).c_str(), 1);
+  SetMode("status 0");
+  ASSERT_EQ(RunGame("hero<=>secret"), (Event{"Game.OnRun"})) << "the status object was the player's to write";
+  ASSERT_EQ(Starts().size(), 1u);
+  EXPECT_EQ(Starts()[0].at(1), "uid " + std::to_string(kPlayer)) << "never root";
+  EXPECT_EQ(Variable("KR_GAME_STATUS_OBJECT").rfind(Game::GameStatusObjectName(m_tree.Root(), kPlayer) + ".", 0), 0u);
 }
 
 TEST_F(GameFlowTest, KeyLoginAndPasswordReachTheGameThroughItsEnvironmentOnly)
@@ -162,7 +221,7 @@ TEST_F(GameFlowTest, KeyLoginAndPasswordReachTheGameThroughItsEnvironmentOnly)
   std::optional<std::u16string> password = Crypto::DecodePassword(Variable("a_password"), uint32_t(getpid()));
   ASSERT_TRUE(password) << Variable("a_password");
   EXPECT_EQ(*password, u"pass<=>word") << "split at the first separator";
-  EXPECT_EQ(Variable("KR_GAME_STATUS_OBJECT"), StatusObject());
+  EXPECT_EQ(Variable("KR_GAME_STATUS_OBJECT").rfind(StatusPrefix() + ".", 0), 0u);
   EXPECT_EQ(m_params->m_launcherLogin, "hero");
   EXPECT_TRUE(Platform::IsPublishedGameRunning());
 }

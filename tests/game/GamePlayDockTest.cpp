@@ -3,6 +3,7 @@
 #include "launcher/playdock/Messages.h"
 #include "launcher/playdock/PipeNames.h"
 #include "launcher/prefs/DownloadFlags.h"
+#include "platform/LocalSocket.h"
 #include "platform/MainLoop.h"
 #include "tests/playdock/PlayDockPeer.h"
 #include "tests/support/LauncherFlowTest.h"
@@ -135,15 +136,15 @@ TEST_F(GamePlayDockTest, AWrongApiVersionDropsTheConnectionForTheNextName)
   ASSERT_TRUE(PumpUntil([&] { return Count({"Game.OnDownloading", "75.000", "1"}) > 0; }));
 }
 
-TEST_F(GamePlayDockTest, NoRuntimeFolderIsAConnectFailureAndALostConnectionIsReported)
+TEST_F(GamePlayDockTest, WithoutARuntimeFolderTheUsersPrivateFolderServesAndALostConnectionIsReported)
 {
+  // su sessions and containers have no $XDG_RUNTIME_DIR: PlayDock and the launcher meet in the user's own
+  // folder under /tmp instead.
   ::unsetenv("XDG_RUNTIME_DIR");
+  const std::string folder = "/tmp/kestrel-" + std::to_string(geteuid());
+  ASSERT_EQ(Platform::PrivateRuntimeFolder(), folder);
+  PlayDockPeer peer(PDInterCom::CandidateSocketPaths(m_tree.Root(), folder)[0]);
   ASSERT_TRUE(Command(70));
-  ASSERT_TRUE(Command(77, "true"));
-  EXPECT_EQ(Count({"Game.OnPdConnectFail"}), 1u);
-
-  ::setenv("XDG_RUNTIME_DIR", m_runtime.c_str(), 1);
-  PlayDockPeer peer(m_names[0]);
   ASSERT_TRUE(Command(77, "true"));
   ASSERT_TRUE(AcceptWhilePumping(peer));
   ASSERT_TRUE(PumpUntil([&] { return Count({"Game.OnDownloading", "0.000", "-1"}) > 0; }));

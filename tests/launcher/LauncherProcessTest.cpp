@@ -9,6 +9,7 @@
 #include "platform/SingleInstance.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
+#include "tests/support/OtherUser.h"
 
 #include <gtest/gtest.h>
 
@@ -109,8 +110,8 @@ TEST_F(LauncherProcessTest, OutsideABinFolderExitsWithoutWindowOrMessage)
 
 TEST_F(LauncherProcessTest, SecondLauncherRaisesTheFirstAndExits)
 {
-  std::unique_ptr<Platform::InstanceLock> lock = Platform::InstanceLock::Take(LauncherApp::kInstanceName);
-  ASSERT_TRUE(lock) << "another launcher runs on this machine";
+  std::unique_ptr<Platform::InstanceLock> lock = Platform::InstanceLock::Take(LauncherApp::InstanceName(m_root));
+  ASSERT_TRUE(lock) << "another launcher runs on this installation";
   std::vector<std::string> handoff;
   HTMLViewer first("vfs://Launcher/res/launcher.htm", "", MakeStrong<AppParams>(), &handoff);
   ASSERT_TRUE(first.Create());
@@ -121,6 +122,93 @@ TEST_F(LauncherProcessTest, SecondLauncherRaisesTheFirstAndExits)
   Start(InstallLauncher("bin"), true);
   EXPECT_EQ(WaitForExit(), 0);
   EXPECT_TRUE(UiTest::RunUntil([&] { return gtk_widget_get_visible(GTK_WIDGET(first.GetGtkWindow())); }, 2000));
+}
+
+TEST_F(LauncherProcessTest, NamesTakenByAnotherUsersProcessNeitherFoolNorSilenceTheLauncher)
+{
+  if (geteuid() != 0)
+    GTEST_SKIP() << "needs root to act as another user";
+  fs::path exe = InstallLauncher("bin");
+  fs::path command = m_root / "Patches" / "patching.cmd";
+  struct Case {
+    std::string name;  // what the other user's process holds
+    std::optional<int> exitCode;
+    bool message;      // the launcher says who holds its name
+  };
+  const Case cases[] = {
+      // The one machine-wide name of old: it no longer keeps anybody's launcher from starting.
+      {LauncherApp::kInstanceName, 0, false},
+      // This user's and installation's own name: not taken for a running launcher, and not left silently.
+      {LauncherApp::InstanceName(m_root), 1, true},
+  };
+  for (const Case& c : cases) {
+    fs::create_directories(command.parent_path());
+    std::ofstream(command) << "stale";
+    TestSupport::OtherUserProcess squatter([&] { return Platform::InstanceLock::Take(c.name).release() ? 0 : 1; });
+    ASSERT_EQ(squatter.Result(), 0) << c.name;
+    Start(exe, false);
+    EXPECT_EQ(WaitForExit(), c.exitCode) << c.name;
+    EXPECT_EQ(Stderr().find("uid " + std::to_string(TestSupport::kOtherUser)) != std::string::npos, c.message)
+        << Stderr();
+    EXPECT_EQ(fs::exists(command), c.message) << "the start went on past the single instance: " << c.name;
+  }
+}
+
+TEST_F(LauncherProcessTest, TwoUsersRunTheirOwnLaunchersAtOnce)
+{
+  if (geteuid() != 0)
+    GTEST_SKIP() << "needs root to act as another user";
+  // Two installations, one of root's and one of the other user's, each with a page that only confirms
+  // readiness (the built-in one would ask the patch server, off this machine).
+  const fs::path roots[] = {m_root / "root's", m_root / "other's"};
+  std::vector<fs::path> exes;
+  for (const fs::path& root : roots) {
+    for (const char* folder : {"bin/Resources/Launcher/res", "Profiles", "Personal", "home"})
+      fs::create_directories(root / folder);
+    std::ofstream(root / "bin/Resources/Launcher/res/launcher.htm")
+        << "<html><body><script>function MessageProc(a) { location.href = 'app:666'; }</script></body></html>";
+    fs::copy_file(KR_LAUNCHER_EXE, root / "bin/Launcher.exe");
+    exes.push_back(root / "bin/Launcher.exe");
+  }
+  ASSERT_EQ(lchown(roots[1].c_str(), TestSupport::kOtherUser, TestSupport::kOtherUser), 0);
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(roots[1]))
+    ASSERT_EQ(lchown(entry.path().c_str(), TestSupport::kOtherUser, TestSupport::kOtherUser), 0);
+
+  std::vector<pid_t> launchers;
+  for (size_t i = 0; i < exes.size(); ++i) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const std::string home = (roots[i] / "home").string();
+      for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"})
+        setenv(name, home.c_str(), 1);
+      unsetenv("XDG_RUNTIME_DIR");
+      const int out = open((roots[i] / "output.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+      dup2(out, STDOUT_FILENO);
+      dup2(out, STDERR_FILENO);
+      if (i == 1 && !TestSupport::BecomeOtherUser())
+        _exit(126);
+      execl(exes[i].c_str(), exes[i].c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    launchers.push_back(pid);
+  }
+  for (size_t i = 0; i < launchers.size(); ++i) {
+    std::string findWindow = "xdotool search --onlyvisible --pid " + std::to_string(launchers[i]) + " >/dev/null";
+    bool windowShown = false;
+    int status = -1;
+    UiTest::RunUntil([&] {
+      windowShown = std::system(findWindow.c_str()) == 0;
+      return windowShown || waitpid(launchers[i], &status, WNOHANG) == launchers[i];
+    }, 30000);
+    EXPECT_TRUE(windowShown) << roots[i] << " (wait status " << status << "): " << ReadFile(roots[i] / "output.txt");
+    // The visible window is the main one, not a message box of a launcher that stops.
+    EXPECT_EQ(ReadFile(roots[i] / "output.txt").find("Launcher.exe: "), std::string::npos)
+        << ReadFile(roots[i] / "output.txt");
+  }
+  for (pid_t pid : launchers) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
 }
 
 TEST_F(LauncherProcessTest, RestartedLauncherWaitsForItsSlowClosingParentAndRuns)

@@ -9,13 +9,16 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 int main(int argc, char** argv)
 {
   if (argc != 3)
     return 2;
-  std::unique_ptr<Platform::InstanceLock> lock = Platform::InstanceLock::Take(LauncherApp::kInstanceName);
+  // The name of the installation the new launcher belongs to: the folder above its bin folder.
+  const std::string gameRoot = std::filesystem::path(argv[1]).parent_path().parent_path().string();
+  std::unique_ptr<Platform::InstanceLock> lock = Platform::InstanceLock::Take(LauncherApp::InstanceName(gameRoot));
   if (!lock) {
     std::fprintf(stderr, "another launcher holds the instance name\n");
     return 3;

@@ -39,21 +39,40 @@ TEST(SharedStatus, ReadsWhatTheGameWroteAndNothingElse)
 {
   const std::string name = "/" + UniqueName("status");
   Platform::RemoveSharedStatus(name);
-  EXPECT_EQ(Platform::ReadSharedStatus(name).m_kind, Platform::SharedStatus::Kind::Missing);
+  EXPECT_EQ(Platform::ReadSharedStatus(name, geteuid()).m_kind, Platform::SharedStatus::Kind::Missing);
   ASSERT_TRUE(Platform::WriteSharedStatus(name, -7));
-  Platform::SharedStatus status = Platform::ReadSharedStatus(name);
+  Platform::SharedStatus status = Platform::ReadSharedStatus(name, geteuid());
   EXPECT_EQ(status.m_kind, Platform::SharedStatus::Kind::Read);
   EXPECT_EQ(status.m_value, -7);
   EXPECT_TRUE(Platform::RemoveSharedStatus(name));
-  EXPECT_EQ(Platform::ReadSharedStatus(name).m_kind, Platform::SharedStatus::Kind::Missing);
+  EXPECT_EQ(Platform::ReadSharedStatus(name, geteuid()).m_kind, Platform::SharedStatus::Kind::Missing);
 
-  // An object too small to hold a status cannot be read.
+  // An empty object has no status yet; one too small to hold a status cannot be read.
   const int fd = shm_open(name.c_str(), O_RDWR | O_CREAT, 0600);
   ASSERT_GE(fd, 0);
+  EXPECT_EQ(Platform::ReadSharedStatus(name, geteuid()).m_kind, Platform::SharedStatus::Kind::Missing);
   ASSERT_EQ(ftruncate(fd, 2), 0);
   close(fd);
-  EXPECT_EQ(Platform::ReadSharedStatus(name).m_kind, Platform::SharedStatus::Kind::Failed);
+  EXPECT_EQ(Platform::ReadSharedStatus(name, geteuid()).m_kind, Platform::SharedStatus::Kind::Failed);
   Platform::RemoveSharedStatus(name);
+}
+
+TEST(SharedStatus, EachStartGetsAFreshObjectUnderANameOfItsOwn)
+{
+  const std::string prefix = "/" + UniqueName("fresh");
+  const std::string first = Platform::CreateUniqueSharedStatus(prefix, geteuid());
+  const std::string second = Platform::CreateUniqueSharedStatus(prefix, geteuid());
+  for (const std::string& name : {first, second}) {
+    ASSERT_EQ(name.size(), prefix.size() + 17) << name;
+    EXPECT_EQ(name.substr(0, prefix.size() + 1), prefix + ".");
+    EXPECT_EQ(name.find_first_not_of("0123456789abcdef", prefix.size() + 1), std::string::npos) << name;
+    EXPECT_EQ(Platform::ReadSharedStatus(name, geteuid()).m_kind, Platform::SharedStatus::Kind::Missing);
+  }
+  EXPECT_NE(first, second);
+  ASSERT_TRUE(Platform::WriteSharedStatus(second, 3)) << "the game opens the object made for it";
+  EXPECT_EQ(Platform::ReadSharedStatus(second, geteuid()).m_value, 3);
+  Platform::RemoveSharedStatus(first);
+  Platform::RemoveSharedStatus(second);
 }
 
 TEST(SpawnedProcess, TellsHowItsProgramEnded)

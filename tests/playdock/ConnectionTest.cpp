@@ -2,7 +2,9 @@
 #include "launcher/playdock/InterCom.h"
 #include "launcher/playdock/PipeNames.h"
 #include "tests/io/TempFolder.h"
+#include "platform/LocalSocket.h"
 #include "tests/playdock/PlayDockPeer.h"
+#include "tests/support/OtherUser.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +14,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 using namespace PDInterCom;
@@ -34,6 +38,15 @@ TEST(PlayDockNames, SocketsAreNamedFromTheLowerCasedRootAsUtf16)
                                       "/run/user/7/PlayDockV4_62f518c01d578a912e670c21b4328b61"}));
   EXPECT_TRUE(CandidateSocketPaths("", "/run/user/7").empty());
   EXPECT_TRUE(CandidateSocketPaths("/Games/Kestrel Realms", "").empty());
+}
+
+TEST(PlayDockNames, EveryScriptIsLowerCasedNotOnlyAscii)
+{
+  // Cyrillic capitals, a blank, a quote, and a capital beyond the basic plane (a surrogate pair in UTF-16).
+  const std::string root = "/Игры/Мои Игры/Kestrel 'Realms' \U00010400";
+  const std::string lower = "/игры/мои игры/kestrel 'realms' \U00010428";
+  EXPECT_EQ(CandidateSocketPaths(root, "/run/user/7"), CandidateSocketPaths(lower, "/run/user/7"));
+  EXPECT_EQ(CandidateSocketPaths(root, "/run/user/7").back(), "/run/user/7/PlayDockV4_967f1d60f416725632449e8835faddc5");
 }
 
 TEST(PlayDockNames, HelloIdsComeFromTheCallerOrPlayDocksSettings)
@@ -110,6 +123,22 @@ protected:
   std::function<uint64_t()> m_clock;
   std::vector<std::string> m_events;
 };
+
+TEST_F(PlayDockConnectionTest, ASocketServedByAnotherUserIsDroppedForTheNextCandidate)
+{
+  if (geteuid() != 0)
+    GTEST_SKIP() << "needs root to act as another user";
+  // Another user listens under the first name (in a folder open to it), PlayDock under the second.
+  chmod(m_folder.Path().c_str(), 0777);
+  TestSupport::OtherUserProcess squatter([&] { return Platform::ListenSeqPacket(m_names[0]).Release() >= 0 ? 0 : 1; });
+  ASSERT_EQ(squatter.Result(), 0);
+  PlayDockPeer peer(m_names[1]);
+  std::unique_ptr<CInterCom> com = Connect();
+  ASSERT_TRUE(com);
+  ASSERT_TRUE(peer.Accept()) << "stuck on the other user's socket";
+  EXPECT_EQ(peer.ReceivePacket(), MakeHelloPacket({0, 31, 4321}));
+  EXPECT_TRUE(WaitFor([&] { return com->IsConnected(); }));
+}
 
 TEST_F(PlayDockConnectionTest, HelloThenMessagesBothWaysAndReconnectedComesFirst)
 {
