@@ -23,8 +23,8 @@ Platform::StartOptions WithAuthKey(Platform::StartOptions options);
 // Starts the own executable again with administrator rights (the elevation prompt), passing on the mode
 // switch with its folder, "-UAC", and "-rip" when `repair`; with an authorisation key, "-authkeystdin" and the
 // key as the first line of the new launcher's standard input (pkexec clears the environment and shows its
-// command line to everyone). Does not wait for the new process; fails with the reason when the elevation
-// cannot be started or ends at once (the caller tells the user).
+// command line to everyone). Blocks while the prompt asks, not for the new process; fails with the reason
+// when the elevation cannot be started or ends without the rights (the caller tells the user).
 Platform::StartResult RestartElevated(bool repair);
 
 // Starts the own executable again in its own folder, passing on "/UAC" and the authorisation key.
