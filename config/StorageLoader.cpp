@@ -1,10 +1,10 @@
 #include "config/StorageLoader.h"
 
 #include "config/GlobalRegistrator.h"
+#include "platform/InvokingUser.h"
 
 #include <algorithm>
 #include <filesystem>
-#include <system_error>
 #include <variant>
 
 using Config::LineError;
@@ -101,9 +101,9 @@ bool StorageLoader::SaveAs(const std::string& path) const
 {
   if (path.empty())
     return false;
-  // A new installation has no folder for the user settings yet.
-  std::error_code error;
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
+  // A new installation has no folder for the user settings yet. A launcher elevated on behalf of a player
+  // leaves what it writes in the player's folders to the player (platform/InvokingUser.h).
+  Platform::CreateFoldersForInvokingUser(std::filesystem::path(path).parent_path().string(), 0755);
   const GlobalRegistrator& registry = GlobalRegistrator::Instance();
   std::vector<std::string> names;
   registry.ListGroup(m_group, &names);
@@ -114,5 +114,6 @@ bool StorageLoader::SaveAs(const std::string& path) const
     if (!value.IsEmpty())
       writer.WriteLine(Config::FormatAssignment(name, value));
   }
-  return writer.Commit();
+  // The file is replaced whole, so it is new after each save.
+  return writer.Commit() && Platform::GiveToInvokingUser(path);
 }

@@ -1,5 +1,6 @@
 // The game flow as the page drives it (70, then 700, 770): the fake "KRgame.exe" in the tree's bin folder is
 // started for real, and its start is watched through its status object on the flow's timer.
+#include "config/ConfigKeys.h"
 #include "config/GlobalVar.h"
 #include "crypto/PasswordEncoding.h"
 #include "launcher/game/GameCommand.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <ctime>
@@ -201,11 +203,19 @@ TEST_F(GameFlowTest, AnElevatedLauncherStartsTheGameAsThePlayerWhoAskedForIt)
   if (geteuid() != 0)
     GTEST_SKIP() << "needs root to act as another user";
   GiveTheGameFolderTo(kPlayer);
+  // The player's settings folder: the settings the start saves (the login) stay the player's.
+  const fs::path personal = m_tree / "Personal";
+  fs::create_directories(personal);
+  ASSERT_EQ(chown(personal.c_str(), kPlayer, kPlayer), 0);
+  Config::UserSettings().Load((personal / "Global.cfg").string());
   ::setenv("PKEXEC_UID", std::to_string(kPlayer).c_str(), 1);
   SetMode("status 0");
   ASSERT_EQ(RunGame("hero<=>secret"), (Event{"Game.OnRun"})) << "the status object was the player's to write";
   ASSERT_EQ(Starts().size(), 1u);
   EXPECT_EQ(Starts()[0].at(1), "uid " + std::to_string(kPlayer)) << "never root";
+  struct stat settings {};
+  ASSERT_EQ(stat((personal / "Global.cfg").c_str(), &settings), 0);
+  EXPECT_EQ(settings.st_uid, kPlayer);
   EXPECT_EQ(Variable("KR_GAME_STATUS_OBJECT").rfind(Game::GameStatusObjectName(m_tree.Root(), kPlayer) + ".", 0), 0u);
 }
 
