@@ -60,6 +60,26 @@ uid_t WorkingUserId()
   return invoker ? invoker->m_uid : geteuid();
 }
 
+bool BecomeUser(const UserIdentity& user)
+{
+  return setgroups(user.m_groups.size(), user.m_groups.data()) == 0 && setgid(user.m_gid) == 0 &&
+         setuid(user.m_uid) == 0;
+}
+
+std::vector<std::string> EnvironmentFor(const UserIdentity& user, const std::vector<std::string>& environment)
+{
+  std::vector<std::string> entries;
+  for (const std::string& entry : environment) {
+    const std::string name = entry.substr(0, entry.find('='));
+    if (name != "HOME" && name != "USER" && name != "LOGNAME")
+      entries.push_back(entry);
+  }
+  entries.push_back("HOME=" + user.m_home);
+  entries.push_back("USER=" + user.m_name);
+  entries.push_back("LOGNAME=" + user.m_name);
+  return entries;
+}
+
 bool GiveToInvokingUser(const std::string& path)
 {
   const std::optional<UserIdentity> invoker = InvokingUser();

@@ -30,6 +30,12 @@ std::optional<UserIdentity> InvokingUser();
 // The user id this process works for: the invoking user's, or else its own effective one.
 uid_t WorkingUserId();
 
+// Makes the calling process `user` for good: its supplementary groups, its group, its user id, in that order
+// (only root can). Only async-signal-safe calls: for a child between fork and exec. False when a step failed.
+bool BecomeUser(const UserIdentity& user);
+// `environment` ("NAME=value" entries) with `user`'s HOME, USER and LOGNAME instead of this process's.
+std::vector<std::string> EnvironmentFor(const UserIdentity& user, const std::vector<std::string>& environment);
+
 // Gives `path`, which this process just created, to the invoking user when there is one and the folder
 // holding `path` belongs to that user (a file in a folder of root's or of a third user stays as it is).
 // Symbolic links are not followed. True when there was nothing to do or it was done.

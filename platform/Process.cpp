@@ -1,5 +1,6 @@
 #include "platform/Process.h"
 
+#include "platform/InvokingUser.h"
 #include "platform/ProcessScan.h"
 
 #include <cerrno>
@@ -37,6 +38,13 @@ std::string ResolveProgram(const std::string& program, bool search)
   return result;
 }
 
+// The child's step before the exec of a program for the player.
+void BecomePlayer(gpointer user)
+{
+  if (!BecomeUser(*static_cast<const UserIdentity*>(user)))
+    _exit(126);
+}
+
 }  // namespace
 
 StartResult StartProcess(const std::string& program, const std::vector<std::string>& args, const StartOptions& options)
@@ -55,11 +63,16 @@ StartResult StartProcess(const std::string& program, const std::vector<std::stri
   if (options.m_detachStandardStreams)
     flags |= G_SPAWN_STDIN_FROM_DEV_NULL | G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL;
 
+  std::optional<UserIdentity> player = options.m_forThePlayer ? InvokingUser() : std::nullopt;
+  std::vector<std::string> settings = options.m_environment;
+  if (player)
+    settings = EnvironmentFor(*player, settings);
+
   // Null: the program inherits this process's environment as it stands.
   gchar** environment = nullptr;
-  if (!options.m_environment.empty()) {
+  if (!settings.empty()) {
     environment = g_get_environ();
-    for (const std::string& entry : options.m_environment) {
+    for (const std::string& entry : settings) {
       const size_t equals = entry.find('=');
       environment = g_environ_setenv(environment, entry.substr(0, equals).c_str(),
                                      equals == std::string::npos ? "" : entry.c_str() + equals + 1, TRUE);
@@ -70,7 +83,8 @@ StartResult StartProcess(const std::string& program, const std::vector<std::stri
   GPid pid = 0;
   GError* error = nullptr;
   const bool started = g_spawn_async(options.m_workDir.empty() ? nullptr : options.m_workDir.c_str(), argv.data(),
-                                     environment, GSpawnFlags(flags), nullptr, nullptr, &pid, &error);
+                                     environment, GSpawnFlags(flags), player ? BecomePlayer : nullptr,
+                                     player ? &*player : nullptr, &pid, &error);
   g_strfreev(environment);
   if (started) {
     result.m_pid = pid;

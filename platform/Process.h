@@ -27,6 +27,10 @@ struct StartOptions {
   // "NAME=value" entries set in the program's environment over this process's own: how a secret reaches
   // one program without a command line, which every user can read.
   std::vector<std::string> m_environment;
+  // A program the launcher starts for the player (the game's helpers): a launcher elevated on behalf of a user
+  // starts it as that user, with that user's HOME (platform/InvokingUser.h), never as root. A child that
+  // cannot become the user ends at once with 126.
+  bool m_forThePlayer = false;
 
   static StartOptions InFolder(std::string folder)
   {

@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <grp.h>
 #include <linux/close_range.h>
 #include <spawn.h>
 #include <sys/syscall.h>
@@ -15,21 +14,6 @@ extern char** environ;
 namespace Platform {
 
 namespace {
-
-// The environment of a program started as `user`: its own home and name instead of this process's.
-std::vector<std::string> EnvironmentOf(const UserIdentity& user, const std::vector<std::string>& environment)
-{
-  std::vector<std::string> entries;
-  for (const std::string& entry : environment) {
-    const std::string name = entry.substr(0, entry.find('='));
-    if (name != "HOME" && name != "USER" && name != "LOGNAME")
-      entries.push_back(entry);
-  }
-  entries.push_back("HOME=" + user.m_home);
-  entries.push_back("USER=" + user.m_name);
-  entries.push_back("LOGNAME=" + user.m_name);
-  return entries;
-}
 
 // fork and exec, the child taking `user`'s groups and ids first; posix_spawn cannot change users. The child
 // reports a failure before the exec through a close-on-exec pipe: an exec that works closes it unwritten.
@@ -45,8 +29,7 @@ pid_t StartAsUser(const UserIdentity& user, const std::string& program, const st
   if (pid == 0) {
     // Only async-signal-safe calls from here: the parent may have other threads.
     int failed = 0;
-    if (setgroups(user.m_groups.size(), user.m_groups.data()) != 0 || setgid(user.m_gid) != 0 ||
-        setuid(user.m_uid) != 0 || (!workDir.empty() && chdir(workDir.c_str()) != 0))
+    if (!BecomeUser(user) || (!workDir.empty() && chdir(workDir.c_str()) != 0))
       failed = errno;
     // As with posix_spawn below: nothing of this process's but the standard streams reaches the program.
     if (!failed && syscall(SYS_close_range, 3u, ~0u, CLOSE_RANGE_CLOEXEC) != 0)
@@ -84,7 +67,7 @@ std::shared_ptr<SpawnedProcess> SpawnedProcess::Start(const Spec& spec, std::str
     argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
   const std::vector<std::string> environment =
-      spec.m_user ? EnvironmentOf(*spec.m_user, spec.m_environment) : spec.m_environment;
+      spec.m_user ? EnvironmentFor(*spec.m_user, spec.m_environment) : spec.m_environment;
   std::vector<char*> envp;
   for (const std::string& entry : environment)
     envp.push_back(const_cast<char*>(entry.c_str()));

@@ -42,6 +42,7 @@ bool RunEpayUpdate(const std::string& base)
     return false;
   Platform::StartOptions options = Platform::StartOptions::InFolder(folder.string());
   options.m_detachStandardStreams = true;
+  options.m_forThePlayer = true;
   Platform::StartResult started =
       Platform::StartProcess((fs::absolute(folder, error) / "autoupdate.exe").string(),
                              {"autoupdate.xml", "0", "0"}, options);

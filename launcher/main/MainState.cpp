@@ -187,8 +187,9 @@ bool MainState::OpenFirewallSettings()
 
 bool MainState::RunKRdiag()
 {
-  Platform::StartResult started = Platform::StartProcess(
-      "KRdiag.exe", {}, Platform::StartOptions::DetachedTool());
+  Platform::StartOptions options = Platform::StartOptions::DetachedTool();
+  options.m_forThePlayer = true;
+  Platform::StartResult started = Platform::StartProcess("KRdiag.exe", {}, options);
   if (!started) {
     m_window->GetScript().PostEvent("Launcher.OnKRdiagRunError", {started.m_error});
     return false;

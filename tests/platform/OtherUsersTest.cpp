@@ -4,6 +4,7 @@
 #include "platform/InvokingUser.h"
 #include "platform/LocalSocket.h"
 #include "platform/MainLoop.h"
+#include "platform/Process.h"
 #include "platform/RegistryStore.h"
 #include "platform/SharedStatus.h"
 #include "platform/SingleInstance.h"
@@ -213,6 +214,16 @@ TEST_F(ElevatedLauncherTest, StartsProgramsAsTheUserWhoAskedNeverAsRoot)
     usleep(10000);
   EXPECT_EQ(exit.m_kind, Platform::ProcessExit::Kind::Exited);
   EXPECT_EQ(exit.m_value, 0) << "the program ran with root's ids or root's home";
+
+  // The helpers' starter (the ePay updater, KRdiag): the same for a program for the player, and only for one.
+  Platform::StartOptions options = Platform::StartOptions::InFolder("/");
+  options.m_reapWhenEnded = false;
+  for (bool forThePlayer : {true, false}) {
+    options.m_forThePlayer = forThePlayer;
+    const Platform::StartResult started = Platform::StartProcess("/bin/sh", spec.m_args, options);
+    ASSERT_TRUE(started) << started.m_error;
+    EXPECT_EQ(Platform::WaitForChildExit(started.m_pid, 10000), forThePlayer ? 0 : 1) << forThePlayer;
+  }
 
   // A program the user may not run is not started, and says why.
   std::filesystem::create_directories(m_folder / "private");
