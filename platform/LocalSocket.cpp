@@ -1,6 +1,7 @@
 #include "platform/LocalSocket.h"
 
 #include "basic/Report.h"
+#include "platform/InvokingUser.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -18,14 +19,19 @@ std::string PrivateRuntimeFolder()
 {
   if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime)
     return runtime;
-  const std::string folder = "/tmp/kestrel-" + std::to_string(geteuid());
-  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+  // A launcher elevated on behalf of a player meets the player's PlayDock in the player's folder.
+  const uid_t user = WorkingUserId();
+  const std::string folder = "/tmp/kestrel-" + std::to_string(user);
+  if (mkdir(folder.c_str(), 0700) == 0) {
+    if (const std::optional<UserIdentity> invoker = InvokingUser())
+      (void)!lchown(folder.c_str(), invoker->m_uid, invoker->m_gid);  // checked below with the rest
+  } else if (errno != EEXIST) {
     KR_REPORT("Can't make the private folder %s: %s", folder.c_str(), std::strerror(errno));
     return {};
   }
   // Whoever made it first may not be us: a folder another user can enter, or a link, is not private.
   struct stat info {};
-  if (lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != geteuid() ||
+  if (lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != user ||
       (info.st_mode & 07777) != 0700) {
     KR_REPORT("%s is not a folder of this user's alone (mode 0700): not used; remove it", folder.c_str());
     return {};

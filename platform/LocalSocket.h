@@ -21,7 +21,8 @@ namespace Platform {
 
 // $XDG_RUNTIME_DIR when set; otherwise /tmp/kestrel-<uid>/ (su sessions and containers often have no
 // runtime folder), made with mode 0700 when missing. That folder is used only when it is a real folder (not a
-// link) of this user with mode 0700; empty, with a log line saying why, when it is not.
+// link) of this user with mode 0700; empty, with a log line saying why, when it is not. The user is the one
+// this process works for (platform/InvokingUser.h): an elevated launcher uses the player's folder.
 std::string PrivateRuntimeFolder();
 
 // A connection to the socket at `path`, non-blocking; invalid when nobody listens there.

@@ -1,13 +1,13 @@
 #include "launcher/playdock/InterComClient.h"
 
 #include "basic/Report.h"
+#include "platform/InvokingUser.h"
 #include "platform/LocalSocket.h"
 #include "platform/Process.h"
 
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -123,7 +123,8 @@ void CInterComClient::TryConnect()
     return;
   }
   // PlayDock is the player's own program; whatever another user listens with is not spoken to.
-  if (const std::optional<ucred> peer = Platform::PeerCredentials(socket.Get()); !peer || peer->uid != geteuid()) {
+  const std::optional<ucred> peer = Platform::PeerCredentials(socket.Get());
+  if (!peer || peer->uid != Platform::WorkingUserId()) {
     KR_REPORT("PlayDock socket %s is served by another user (uid %d): dropped", path.c_str(),
               peer ? int(peer->uid) : -1);
     AfterFailedAttempt();

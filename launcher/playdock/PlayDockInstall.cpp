@@ -83,6 +83,8 @@ std::shared_ptr<Platform::SpawnedProcess> StartProgram(const std::string& progra
   spec.m_args = args;
   spec.m_environment = Platform::CurrentEnvironmentWithout({});
   spec.m_workDir = folder;
+  // PlayDock and its installer are the player's programs: never root's, even from an elevated launcher.
+  spec.m_user = Platform::InvokingUser();
   std::string error;
   std::shared_ptr<Platform::SpawnedProcess> process = Platform::SpawnedProcess::Start(spec, &error);
   if (!process)

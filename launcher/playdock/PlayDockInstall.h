@@ -39,7 +39,8 @@ bool IsInstanceRunning(const InstanceNames& names);
 // The start argument: "corvidgames://show/<game id>/clientpath=<escaped absolute game root>".
 std::string ShowGameArgument(const std::string& gameRoot);
 
-// Starts `program` with `args` in `folder`; empty with a log line when it cannot be started.
+// Starts `program` with `args` in `folder`, as the player an elevated launcher works for (never as root);
+// empty with a log line when it cannot be started.
 std::shared_ptr<Platform::SpawnedProcess> StartProgram(const std::string& program, const std::vector<std::string>& args,
                                                        const std::string& folder);
 

@@ -234,6 +234,22 @@ TEST_F(ElevatedLauncherTest, StartsProgramsAsTheUserWhoAskedNeverAsRoot)
   EXPECT_EQ(error, std::strerror(EACCES));
 }
 
+TEST_F(ElevatedLauncherTest, MeetsThePlayersPlayDockInThePlayersPrivateFolder)
+{
+  const std::string folder = "/tmp/kestrel-" + std::to_string(kOtherUser);
+  std::filesystem::remove_all(folder);
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  const std::string saved = runtime ? runtime : "";
+  ::unsetenv("XDG_RUNTIME_DIR");
+  EXPECT_EQ(Platform::PrivateRuntimeFolder(), folder) << "made for the player";
+  EXPECT_EQ(OwnerOf(folder), kOtherUser);
+  OtherUserProcess player([&] { return Platform::PrivateRuntimeFolder() == folder ? 0 : 1; });
+  EXPECT_EQ(player.Result(), 0) << "the player's own programs use it as theirs";
+  std::filesystem::remove_all(folder);
+  if (runtime)
+    ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+}
+
 TEST_F(ElevatedLauncherTest, SettingsWrittenInThePlayersFolderAreThePlayers)
 {
   const char* configured = std::getenv("XDG_CONFIG_HOME");
