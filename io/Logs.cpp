@@ -1,5 +1,7 @@
 #include "io/Logs.h"
 
+#include "platform/InvokingUser.h"
+
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -66,11 +68,13 @@ std::wostream* OpenLog(std::wstring_view name)
   std::lock_guard<std::mutex> guard(s_lock);
   auto found = s_logs.find(name);
   if (found == s_logs.end()) {
-    std::error_code ignored;
-    std::filesystem::create_directories(kLogFolder, ignored);
-    auto helper = std::make_unique<StreamHelper>(std::filesystem::path(kLogFolder) / std::wstring(name));
+    // A launcher elevated on behalf of a player leaves the logs in the player's folders to the player.
+    Platform::CreateFoldersForInvokingUser(kLogFolder, 0755);
+    const std::filesystem::path path = std::filesystem::path(kLogFolder) / std::wstring(name);
+    auto helper = std::make_unique<StreamHelper>(path);
     if (!helper->IsOpen())
       return nullptr;
+    Platform::GiveToInvokingUser(path.string());
     found = s_logs.emplace(std::wstring(name), std::move(helper)).first;
   }
   std::wostream& stream = found->second->Stream();

@@ -4,6 +4,7 @@
 #include "config/GlobalVar.h"
 #include "io/AtomicFile.h"
 #include "io/UniqueFd.h"
+#include "platform/InvokingUser.h"
 
 #include <cstdio>
 #include <fcntl.h>
@@ -35,6 +36,8 @@ void WriteDownloaderLog(std::string_view line)
   IO::UniqueFd file(open(kDownloaderLogName, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
   if (!file || !IO::WriteAll(file.Get(), DownloaderLogLine(line, std::time(nullptr))))
     KR_REPORT("Can't append to %s", kDownloaderLogName);
+  // A launcher elevated on behalf of a player leaves the log to the player when the folder is the player's.
+  Platform::GiveToInvokingUser(kDownloaderLogName);
 }
 
 }  // namespace TorrentsBased

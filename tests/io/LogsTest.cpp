@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -48,4 +49,23 @@ TEST_F(LogsTest, ALogThatCannotBeOpenedIsNull)
 {
   std::filesystem::create_directories(LogPath("folder.log"));
   EXPECT_EQ(OpenLog(L"folder.log"), nullptr);
+}
+
+TEST_F(LogsTest, AnElevatedLauncherLeavesItsLogsInThePlayersFolderToThePlayer)
+{
+  if (geteuid() != 0)
+    GTEST_SKIP() << "needs root to act for another user";
+  constexpr uid_t kPlayer = 65534;
+  // The player's Personal folder, without its Logs folder yet.
+  std::filesystem::create_directories(m_root / "Personal");
+  ASSERT_EQ(chown((m_root / "Personal").c_str(), kPlayer, kPlayer), 0);
+  ::setenv("PKEXEC_UID", std::to_string(kPlayer).c_str(), 1);
+  std::wostream* log = OpenLog(L"elevated-test.log");
+  ::unsetenv("PKEXEC_UID");
+  ASSERT_NE(log, nullptr);
+  struct stat info {};
+  for (const std::filesystem::path& made : {LogPath(""), LogPath("elevated-test.log")}) {
+    ASSERT_EQ(lstat(made.c_str(), &info), 0) << made;
+    EXPECT_EQ(info.st_uid, kPlayer) << made;
+  }
 }
