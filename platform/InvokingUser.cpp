@@ -51,7 +51,15 @@ std::optional<UserIdentity> InvokingUser()
   const unsigned long value = std::strtoul(text, &end, 10);
   if (errno != 0 || *end != '\0' || *text < '0' || *text > '9' || value == 0 || value > 0xFFFFFFFEul)
     return std::nullopt;
-  return LookUp(uid_t(value));
+  if (std::optional<UserIdentity> user = LookUp(uid_t(value)))
+    return user;
+  // A user the database does not know is still not root: the bare ids, no supplementary groups.
+  UserIdentity bare;
+  bare.m_uid = uid_t(value);
+  bare.m_gid = gid_t(value);
+  bare.m_name = text;
+  bare.m_home = "/";
+  return bare;
 }
 
 uid_t WorkingUserId()

@@ -24,8 +24,9 @@ struct UserIdentity {
   std::string m_home;
 };
 
-// The user who asked for this root process, when it runs as root with PKEXEC_UID naming another user of
-// the machine; none otherwise.
+// The user who asked for this root process, when it runs as root with PKEXEC_UID naming a user other than
+// root (one the user database does not know gets its bare ids: group = user id, no supplementary groups,
+// home "/"); none otherwise.
 std::optional<UserIdentity> InvokingUser();
 // The user id this process works for: the invoking user's, or else its own effective one.
 uid_t WorkingUserId();

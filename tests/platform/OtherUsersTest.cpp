@@ -189,6 +189,34 @@ protected:
   std::filesystem::path m_folder;
 };
 
+TEST_F(ElevatedLauncherTest, TheUserWhoAskedIsTheOneInPkexecUid)
+{
+  struct Case {
+    const char* value;  // nullptr: not set
+    std::optional<uid_t> user;
+    gid_t group;
+  };
+  const Case cases[] = {
+      {nullptr, std::nullopt, 0},   {"", std::nullopt, 0},      {"0", std::nullopt, 0},
+      {"65534x", std::nullopt, 0},  {"-1", std::nullopt, 0},    {" 65534", std::nullopt, 0},
+      {"65534", kOtherUser, getpwuid(kOtherUser)->pw_gid},
+      // Unknown to the user database: still never root.
+      {"4000000", 4000000, 4000000},
+  };
+  for (const Case& c : cases) {
+    if (c.value)
+      ::setenv("PKEXEC_UID", c.value, 1);
+    else
+      ::unsetenv("PKEXEC_UID");
+    const std::optional<Platform::UserIdentity> user = Platform::InvokingUser();
+    ASSERT_EQ(user.has_value(), c.user.has_value()) << (c.value ? c.value : "unset");
+    EXPECT_EQ(Platform::WorkingUserId(), c.user.value_or(0)) << (c.value ? c.value : "unset");
+    if (user) {
+      EXPECT_EQ(user->m_gid, c.group) << c.value;
+    }
+  }
+}
+
 TEST_F(ElevatedLauncherTest, StartsProgramsAsTheUserWhoAskedNeverAsRoot)
 {
   const std::optional<Platform::UserIdentity> player = Platform::InvokingUser();
